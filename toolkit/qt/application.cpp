@@ -1,0 +1,87 @@
+#include "qt_backend.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QStyleFactory>
+
+#include <array>
+#include <cstdlib>
+
+namespace vcl {
+
+namespace {
+
+// Where Debian's fonts-wine keeps a Tahoma that fontconfig does not scan.
+constexpr const char* kWineTahoma = "/usr/share/wine/fonts/tahoma.ttf";
+
+// Sizes and places are plain pixels whatever the screen; only the font follows
+// the screen's dots per inch. Qt's own scaling would grow everything.
+void KeepPixelsPlain() {
+    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    unsetenv("QT_SCALE_FACTOR");
+    unsetenv("QT_SCREEN_SCALE_FACTORS");
+}
+
+void MakeTahomaAvailable() {
+    if (QFontDatabase::families().contains(QStringLiteral("Tahoma"))) {
+        return;
+    }
+    if (QFileInfo::exists(QString::fromUtf8(kWineTahoma))) {
+        QFontDatabase::addApplicationFont(QString::fromUtf8(kWineTahoma));
+    }
+}
+
+// The program's icon: every PNG the executable carries under :/icons.
+QIcon ApplicationIcon() {
+    QIcon icon;
+    const QDir icons(QStringLiteral(":/icons"));
+    for (const QFileInfo& file : icons.entryInfoList({QStringLiteral("*.png")}, QDir::Files)) {
+        icon.addFile(file.filePath());
+    }
+    return icon;
+}
+
+} // namespace
+
+struct TApplication::Impl {
+    // The program takes no arguments, so Qt sees none either.
+    int argc = 1;
+    std::array<char, 5> name{'d', 'u', 'e', 'l', '\0'};
+    std::array<char*, 2> argv{name.data(), nullptr};
+    std::unique_ptr<QApplication> application;
+};
+
+TApplication::TApplication()
+    : TComponent(nullptr)
+    , impl_(std::make_unique<Impl>()) {}
+
+TApplication::~TApplication() = default;
+
+void TApplication::Initialize() {
+    KeepPixelsPlain();
+    impl_->application = std::make_unique<QApplication>(impl_->argc, impl_->argv.data());
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setWindowIcon(ApplicationIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("duel"));
+    MakeTahomaAvailable();
+}
+
+// A Qt top-level window is always its own taskbar entry; nothing to record.
+void TApplication::SetMainFormOnTaskBar(bool) {}
+
+void TApplication::Run() {
+    mainForm_->Show();
+    QApplication::exec();
+    Finalize();
+}
+
+void TApplication::Finalize() {
+    DestroyComponents();
+    mainForm_ = nullptr;
+    impl_->application.reset();
+}
+
+} // namespace vcl

@@ -1,0 +1,91 @@
+#include "qt_backend.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cmath>
+
+namespace vcl {
+
+namespace {
+
+int ScreenDotsPerInch() {
+    return static_cast<int>(std::lround(QGuiApplication::primaryScreen()->logicalDotsPerInchY()));
+}
+
+// A negative height is a character height in pixels at designDpi; the screen
+// gets the same size in points.
+QFont LoadFont(const TFontDescription& description, int designDpi) {
+    QFont font(ToQString(description.name));
+    const int designPixels = description.height < 0 ? -description.height : description.height;
+    font.setPixelSize(static_cast<int>(
+        std::lround(static_cast<double>(designPixels) * ScreenDotsPerInch() / designDpi)));
+    return font;
+}
+
+} // namespace
+
+TForm::TForm(TComponent* AOwner, const TFormDescription& description)
+    : TComponent(AOwner)
+    , impl_(std::make_unique<Impl>()) {
+    QWidget& window = impl_->window;
+    window.setWindowTitle(ToQString(description.caption));
+    window.resize(description.clientWidth, description.clientHeight);
+    window.setFont(LoadFont(description.font, description.pixelsPerInch));
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, ToQColor(description.color, palette));
+    palette.setColor(QPalette::WindowText, ToQColor(description.font.color, palette));
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+}
+
+TForm::~TForm() {
+    // The controls go first, while the window they sit on still exists.
+    DestroyComponents();
+}
+
+void TForm::SetCaption(std::string_view caption) {
+    impl_->window.setWindowTitle(ToQString(caption));
+}
+
+std::string TForm::Caption() const {
+    return impl_->window.windowTitle().toStdString();
+}
+
+void TForm::SetClientWidth(int width) {
+    impl_->window.resize(width, impl_->window.height());
+}
+
+void TForm::SetClientHeight(int height) {
+    impl_->window.resize(impl_->window.width(), height);
+}
+
+int TForm::ClientWidth() const {
+    return impl_->window.width();
+}
+
+int TForm::ClientHeight() const {
+    return impl_->window.height();
+}
+
+void TForm::Show() {
+    QWidget& window = impl_->window;
+    window.show();
+    window.raise();
+    window.activateWindow();
+    for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->focusPolicy() & Qt::TabFocus) {
+            child->setFocus(Qt::ActiveWindowFocusReason);
+            break;
+        }
+    }
+}
+
+void TForm::AfterConstruction() {
+    if (OnCreate) {
+        OnCreate(this);
+    }
+}
+
+} // namespace vcl

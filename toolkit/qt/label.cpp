@@ -1,0 +1,58 @@
+#include "qt_backend.h"
+
+#include <QLabel>
+#include <QPointer>
+
+namespace vcl {
+
+struct TLabel::Impl {
+    QPointer<QLabel> label;
+};
+
+TLabel::TLabel(TComponent* AOwner)
+    : TComponent(AOwner)
+    , impl_(std::make_unique<Impl>()) {
+    impl_->label = new QLabel;
+    QLabel& label = *impl_->label;
+    label.setTextFormat(Qt::PlainText);
+    // Clicks go through to whatever lies below; only the button acts.
+    label.setAttribute(Qt::WA_TransparentForMouseEvents);
+    label.setFocusPolicy(Qt::NoFocus);
+    label.adjustSize();
+}
+
+TLabel::~TLabel() {
+    delete impl_->label.data();
+}
+
+void TLabel::SetParent(TForm& parent) {
+    impl_->label->setParent(&parent.Backend().window);
+    impl_->label->setVisible(true);
+    // The parent's font is the label's font now.
+    impl_->label->adjustSize();
+}
+
+void TLabel::SetLeft(int left) {
+    impl_->label->move(left, impl_->label->y());
+}
+
+void TLabel::SetTop(int top) {
+    impl_->label->move(impl_->label->x(), top);
+}
+
+void TLabel::SetCaption(std::string_view caption) {
+    impl_->label->setText(ToQString(caption));
+    impl_->label->adjustSize();
+}
+
+void TLabel::SetAccessibleName(std::string_view name) {
+    impl_->label->setAccessibleName(ToQString(name));
+}
+
+void TLabel::SetFontColor(TColor color) {
+    QPalette palette = impl_->label->palette();
+    palette.setColor(QPalette::WindowText, ToQColor(color, palette));
+    impl_->label->setPalette(palette);
+}
+
+} // namespace vcl
