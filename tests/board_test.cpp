@@ -10,8 +10,6 @@ using duel::MarkerSide;
 
 namespace {
 
-constexpr const char* kStartPicture = "ooooo ooooo ooooo ooooo|ooooo ooooo ooooo ooooo";
-
 struct OriginCase {
     MarkerSide side;
     int g;
@@ -65,16 +63,16 @@ TEST(MarkerOriginWedge, LowerSideStandsBelowTheUpperSide) {
 using ResetBoardTest = FakeBoardTest;
 
 TEST_F(ResetBoardTest, RestoresTheStartStateAfterARoll) {
-    ScriptedRandom random({{4, 3},
-                           {4, 2},
-                           {4, 1},
-                           {4, 0},
-                           {2000, 0},
-                           {2000, 730},
-                           {2, 0},
-                           {2000, 730},
-                           {2, 1},
-                           {2000, 5}});
+    ScriptedRandom random = Scripted({{4, 3},
+                                      {4, 2},
+                                      {4, 1},
+                                      {4, 0},
+                                      {2000, 0},
+                                      {2000, 730},
+                                      {2, 0},
+                                      {2000, 730},
+                                      {2, 1},
+                                      {2000, 5}});
     duel::ScopedProgramRandom scoped(random);
     duel::ResetBoard();
     duel::RollDuel();

@@ -1,12 +1,8 @@
 #include "fake_board.h"
 
-#include <algorithm>
-
-using duel::Colour;
-
 namespace {
 
-std::string ColourName(Colour colour) {
+std::string ColourName(duel::Colour colour) {
     if (colour == duel::clBlue) {
         return "blue";
     }
@@ -19,47 +15,6 @@ std::string ColourName(Colour colour) {
     return "other";
 }
 
-char Cell(const FakeMarker& marker, Colour startColour) {
-    if (marker.glyph.size() != 1) {
-        return '?';
-    }
-    const char glyph = marker.glyph[0];
-    if (marker.colour == startColour) {
-        return glyph;
-    }
-    if (marker.colour == duel::clRed) {
-        return static_cast<char>(glyph - 'a' + 'A');
-    }
-    return '?';
-}
-
-std::string GroupCells(const std::string& picture, int side, int g) {
-    const std::size_t sideStart = side == 0 ? 0 : picture.find('|') + 1;
-    return picture.substr(sideStart + static_cast<std::size_t>(g) * 6, 5);
-}
-
-char UpperOutcome(const std::string& cells) {
-    const auto crossed = std::count(cells.begin(), cells.end(), 'X');
-    const auto plain = std::count(cells.begin(), cells.end(), 'o');
-    if (crossed != 1 || plain != 4) {
-        return '?';
-    }
-    return static_cast<char>('0' + cells.find('X'));
-}
-
-char LowerOutcome(const std::string& cells) {
-    if (cells == "OoooO") {
-        return 'O';
-    }
-    if (cells == "OOooo") {
-        return 'L';
-    }
-    if (cells == "oooOO") {
-        return 'R';
-    }
-    return '?';
-}
-
 } // namespace
 
 void FakeMarker::SetGlyph(std::string_view text) {
@@ -67,7 +22,7 @@ void FakeMarker::SetGlyph(std::string_view text) {
     log_->push_back(name_ + " glyph " + glyph);
 }
 
-void FakeMarker::SetColour(Colour newColour) {
+void FakeMarker::SetColour(duel::Colour newColour) {
     colour = newColour;
     log_->push_back(name_ + " colour " + ColourName(colour));
 }
@@ -94,41 +49,12 @@ FakeBoardTest::~FakeBoardTest() {
 }
 
 std::string FakeBoardTest::Picture() const {
-    std::string picture;
-    const auto side = [&picture](const std::vector<FakeMarker>& markers, Colour start) {
-        for (std::size_t i = 0; i < markers.size(); ++i) {
-            if (i > 0 && i % duel::kMarkersPerGroup == 0) {
-                picture += ' ';
-            }
-            picture += Cell(markers[i], start);
-        }
-    };
-    side(upper_, duel::clBlue);
-    picture += '|';
-    side(lower_, duel::clGreen);
-    return picture;
-}
-
-std::string FakeBoardTest::Outcome() const {
-    const std::string picture = Picture();
-    std::string outcome;
-    for (int g = 0; g < duel::kGroupsPerSide; ++g) {
-        outcome += UpperOutcome(GroupCells(picture, 0, g));
+    std::string cells;
+    for (const FakeMarker& marker : upper_) {
+        cells += PictureCell(marker.glyph, marker.colour, duel::clBlue);
     }
-    outcome += '/';
-    for (int g = 0; g < duel::kGroupsPerSide; ++g) {
-        outcome += LowerOutcome(GroupCells(picture, 1, g));
+    for (const FakeMarker& marker : lower_) {
+        cells += PictureCell(marker.glyph, marker.colour, duel::clGreen);
     }
-    return outcome;
-}
-
-int ScriptedRandom::RandomBelow(int n) {
-    if (next_ >= script_.size()) {
-        ADD_FAILURE() << "draw " << next_ + 1 << " (below " << n << ") is past the script";
-        ++next_;
-        return 0;
-    }
-    const ScriptedDraw draw = script_[next_++];
-    EXPECT_EQ(draw.bound, n) << "draw " << next_ << " asked for the wrong bound";
-    return draw.value;
+    return PictureOf(cells);
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "board_picture.h"
 #include "duel/duel_board.h"
-#include "duel/random_source.h"
+#include "scripted_random.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,27 +29,15 @@ private:
     std::vector<std::string>* log_;
 };
 
-// Forty fake markers in the board's arrays, as the window would leave them
-// before its first roll except that upper markers start unset.
+// Forty fake markers in the board's arrays, as the window leaves them before
+// its first roll except that the upper markers start unset.
 class FakeBoardTest : public ::testing::Test {
 protected:
     FakeBoardTest();
     ~FakeBoardTest() override;
 
-    // Per marker: its glyph if in the side's start colour, upper case if red,
-    // '?' for anything else; groups spaced, sides split by '|':
-    // "ooooo ooooo ooooo ooooo|ooooo ooooo ooooo ooooo".
     std::string Picture() const;
-    // "0123/OLRO": crossed position per upper group, reddened pair per lower
-    // group; '?' for a group that shows no legal outcome.
-    std::string Outcome() const;
-
-    FakeMarker& Upper(int g, int p) {
-        return upper_[static_cast<std::size_t>(duel::MarkerIndex(g, p))];
-    }
-    FakeMarker& Lower(int g, int p) {
-        return lower_[static_cast<std::size_t>(duel::MarkerIndex(g, p))];
-    }
+    std::string Outcome() const { return OutcomeOf(Picture()); }
 
     std::vector<std::string> log;
 
@@ -58,25 +46,8 @@ private:
     std::vector<FakeMarker> lower_;
 };
 
-// A random source that plays back a script of (bound, value) draws and fails
-// the test when asked for a different bound or for more draws than scripted.
-struct ScriptedDraw {
-    int bound;
-    int value;
-};
-
-class ScriptedRandom final : public duel::RandomSource {
-public:
-    explicit ScriptedRandom(std::vector<ScriptedDraw> script)
-        : script_(std::move(script)) {}
-
-    int RandomBelow(int n) override;
-    void ReseedFromClock() override { ++reseeds; }
-
-    std::size_t Draws() const { return next_; }
-    int reseeds = 0;
-
-private:
-    std::vector<ScriptedDraw> script_;
-    std::size_t next_ = 0;
-};
+// A scripted source whose faults fail the running test.
+inline ScriptedRandom Scripted(std::vector<ScriptedDraw> script) {
+    return ScriptedRandom(std::move(script),
+                          [](const std::string& fault) { ADD_FAILURE() << fault; });
+}

@@ -21,7 +21,7 @@ class RollDuelTest : public FakeBoardTest, public ::testing::WithParamInterface<
 
 TEST_P(RollDuelTest, AfterAResetDrawsInFixedOrderAndShowsTheOutcome) {
     const RollCase& c = GetParam();
-    ScriptedRandom random(c.draws);
+    ScriptedRandom random = Scripted(c.draws);
     duel::ScopedProgramRandom scoped(random);
     duel::ResetBoard();
 
@@ -29,7 +29,7 @@ TEST_P(RollDuelTest, AfterAResetDrawsInFixedOrderAndShowsTheOutcome) {
 
     EXPECT_EQ(Outcome(), c.outcome) << Picture();
     EXPECT_EQ(random.Draws(), c.draws.size());
-    EXPECT_EQ(random.reseeds, 0) << "the roll never reseeds";
+    EXPECT_EQ(random.Reseeds(), 0) << "the roll never reseeds";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,25 +82,25 @@ INSTANTIATE_TEST_SUITE_P(
 using RollWithoutResetTest = FakeBoardTest;
 
 TEST_F(RollWithoutResetTest, KeepsTheMarksOfTheEarlierRoll) {
-    ScriptedRandom random({{4, 0},
-                           {4, 0},
-                           {4, 0},
-                           {4, 0},
-                           {2000, 0},
-                           {2000, 0},
-                           {2000, 0},
-                           {2000, 0},
-                           {4, 1},
-                           {4, 0},
-                           {4, 3},
-                           {4, 1},
-                           {2000, 730},
-                           {2, 0},
-                           {2000, 730},
-                           {2, 1},
-                           {2000, 0},
-                           {2000, 730},
-                           {2, 1}});
+    ScriptedRandom random = Scripted({{4, 0},
+                                      {4, 0},
+                                      {4, 0},
+                                      {4, 0},
+                                      {2000, 0},
+                                      {2000, 0},
+                                      {2000, 0},
+                                      {2000, 0},
+                                      {4, 1},
+                                      {4, 0},
+                                      {4, 3},
+                                      {4, 1},
+                                      {2000, 730},
+                                      {2, 0},
+                                      {2000, 730},
+                                      {2, 1},
+                                      {2000, 0},
+                                      {2000, 730},
+                                      {2, 1}});
     duel::ScopedProgramRandom scoped(random);
     duel::ResetBoard();
 

@@ -18,5 +18,8 @@ ensure_packages() {
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# What every native build and test needs.
-NATIVE_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev)
+# What the native program needs to build and run.
+NATIVE_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-wine)
+# What its tests need on top: GoogleTest, Google Benchmark, and a private X
+# server driven from Python for the end-to-end test.
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 python3-xlib)
