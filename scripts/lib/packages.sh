@@ -23,3 +23,15 @@ NATIVE_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-wine)
 # What its tests need on top: GoogleTest, Google Benchmark, and a private X
 # server driven from Python for the end-to-end test.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 python3-xlib)
+
+# What the Windows cross-build and its tests under Wine need.
+WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-i686-posix googletest wine wine32:i386 fonts-wine
+    xvfb xauth python3 python3-xlib python3-pefile)
+
+# Wine's 32-bit half comes from the i386 architecture.
+ensure_i386_architecture() {
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        as_root dpkg --add-architecture i386
+        as_root apt-get update -qq
+    fi
+}

@@ -12,7 +12,7 @@ import sys
 import time
 import zlib
 
-from Xlib import X, XK, display as xdisplay, protocol
+from Xlib import X, XK, Xatom, display as xdisplay, protocol
 from Xlib.ext import xtest
 
 
@@ -46,6 +46,13 @@ class Xvfb:
                if not k.startswith(("QT_", "WAYLAND"))}
         env.update(DISPLAY=self.name, **extra)
         return env
+
+    def set_resource(self, name, value):
+        """Sets one X resource, as xrdb would, for programs started afterwards."""
+        root = self.display.screen().root
+        root.change_property(self.display.intern_atom("RESOURCE_MANAGER"), Xatom.STRING,
+                             8, f"{name}:\t{value}\n".encode())
+        self.display.sync()
 
     def find_window(self, title, timeout=15.0, process=None):
         """The mapped top-level window titled title, polled every 20 ms."""

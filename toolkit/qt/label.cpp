@@ -27,6 +27,8 @@ TLabel::~TLabel() {
 
 void TLabel::SetParent(TForm& parent) {
     impl_->label->setParent(&parent.Backend().window);
+    // Labels lie beneath the form's controls, as text drawn on the form would.
+    impl_->label->lower();
     impl_->label->setVisible(true);
     // The parent's font is the label's font now.
     impl_->label->adjustSize();
