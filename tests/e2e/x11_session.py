@@ -37,7 +37,10 @@ class Xvfb:
         return self
 
     def __exit__(self, *exc):
-        self.display.close()
+        try:
+            self.display.close()
+        except Exception:  # the server is already gone
+            pass
         self.process.terminate()
         self.process.wait(timeout=10)
 

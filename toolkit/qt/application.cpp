@@ -8,6 +8,8 @@
 #include <QStyleFactory>
 
 #include <array>
+#include <string_view>
+#include <cstdio>
 #include <cstdlib>
 
 namespace vcl {
@@ -31,6 +33,22 @@ void MakeTahomaAvailable() {
     }
     if (QFileInfo::exists(QString::fromUtf8(kWineTahoma))) {
         QFontDatabase::addApplicationFont(QString::fromUtf8(kWineTahoma));
+    }
+}
+
+// While Qt starts, its platform plugin's complaints are held back; if it cannot
+// start at all, the user gets one line saying why instead of an abort and
+// advice to reinstall.
+void ReportStartFailure(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg) {
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr, "duel: cannot open a display (%s%s); it needs a graphical desktop\n",
+                     display != nullptr ? "DISPLAY=" : "DISPLAY is not set", display != nullptr ? display : "");
+        std::_Exit(1);
+    }
+    const bool fromPlatform = context.category != nullptr && std::string_view(context.category).starts_with("qt.qpa");
+    if (!fromPlatform) {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
     }
 }
 
@@ -62,7 +80,9 @@ TApplication::~TApplication() = default;
 
 void TApplication::Initialize() {
     KeepPixelsPlain();
+    const QtMessageHandler previous = qInstallMessageHandler(ReportStartFailure);
     impl_->application = std::make_unique<QApplication>(impl_->argc, impl_->argv.data());
+    qInstallMessageHandler(previous);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setWindowIcon(ApplicationIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("duel"));

@@ -16,8 +16,16 @@ void TComponent::DestroyComponents() {
 }
 
 TApplication& Application() {
-    static TApplication application;
-    return application;
+    // Never destroyed: Run() and Finalize() release what it holds, and when the
+    // platform itself calls exit() (its display went away) tearing a half-stopped
+    // toolkit down from an exit handler would crash.
+    union NeverDestroyed {
+        TApplication application;
+        NeverDestroyed() : application() {}
+        ~NeverDestroyed() {}
+    };
+    static NeverDestroyed holder;
+    return holder.application;
 }
 
 } // namespace vcl
