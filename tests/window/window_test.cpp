@@ -8,6 +8,8 @@
 #include "duel/duel_roll.h"
 #include "scripted_random.h"
 #include "toolkit/components.h"
+#include "window_board.h"
+#include "window_test_main.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -32,11 +34,6 @@ const Script kAllMaximum{{4, 3},       {4, 3}, {4, 3},       {4, 3}, {2000, 1999
                          {2000, 1999}, {2, 1}, {2000, 1999}, {2, 1}, {2000, 1999}, {2, 1}};
 const Script kMixed{{4, 0},      {4, 1}, {4, 2},      {4, 3}, {2000, 729},
                     {2000, 730}, {2, 0}, {2000, 730}, {2, 1}, {2000, 100}};
-
-duel::Colour ToColour(const QColor& colour) {
-    return {static_cast<std::uint8_t>(colour.red()), static_cast<std::uint8_t>(colour.green()),
-            static_cast<std::uint8_t>(colour.blue())};
-}
 
 // Which of the board's colours a pixel shows, or '-' for none of them.
 char Hue(QRgb pixel) {
@@ -97,14 +94,15 @@ private slots:
     void createFormStoresTheReferenceBeforeOnCreate();
 
 private:
-    QLabel* Marker(MarkerSide side, int g, int p) const;
-    std::string Picture() const;
+    QLabel* Marker(MarkerSide side, int g, int p) const { return board_->Marker(side, g, p); }
+    std::string Picture() const { return board_->Picture(); }
     std::string Outcome() const { return OutcomeOf(Picture()); }
     void ExpectPlacesUnchanged() const;
 
     ScriptedRandom random_{
         [](const std::string& fault) { QTest::qFail(fault.c_str(), __FILE__, __LINE__); }};
     std::optional<duel::ScopedProgramRandom> scopedRandom_;
+    std::optional<WindowBoard> board_;
     QWidget* window_ = nullptr;
     QPushButton* button_ = nullptr;
 };
@@ -114,53 +112,18 @@ void WindowTest::initTestCase() {
     random_.Load(kAllZero);
     vcl::Application().CreateForm(Form1);
     Form1->Show();
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && widget->windowTitle() == QLatin1String("Duel")) {
-            window_ = widget;
-        }
-    }
+    window_ = WindowBoard::FindWindow();
     QVERIFY(window_ != nullptr);
     QVERIFY(QTest::qWaitForWindowActive(window_));
-    const auto buttons = window_->findChildren<QPushButton*>();
-    QCOMPARE(buttons.size(), 1);
-    button_ = buttons.front();
-}
-
-QLabel* WindowTest::Marker(MarkerSide side, int g, int p) const {
-    const duel::MarkerPoint origin = duel::MarkerOrigin(side, g, p);
-    QLabel* found = nullptr;
-    for (QLabel* label : window_->findChildren<QLabel*>()) {
-        if (label->pos() == QPoint(origin.left, origin.top)) {
-            if (found != nullptr) {
-                return nullptr;
-            }
-            found = label;
-        }
-    }
-    return found;
-}
-
-std::string WindowTest::Picture() const {
-    std::string cells;
-    for (const auto& [side, start] :
-         {std::pair{MarkerSide::Upper, duel::clBlue}, {MarkerSide::Lower, duel::clGreen}}) {
-        for (int g = 0; g < duel::kGroupsPerSide; ++g) {
-            for (int p = 0; p < duel::kMarkersPerGroup; ++p) {
-                const QLabel* label = Marker(side, g, p);
-                cells += label == nullptr
-                             ? '!'
-                             : PictureCell(label->text().toStdString(),
-                                           ToColour(label->palette().color(QPalette::WindowText)),
-                                           start);
-            }
-        }
-    }
-    return PictureOf(cells);
+    board_.emplace(window_);
+    button_ = board_->Button();
+    QVERIFY(button_ != nullptr);
 }
 
 void WindowTest::ExpectPlacesUnchanged() const {
     QCOMPARE(window_->findChildren<QLabel*>().size(), 2 * duel::kMarkersPerSide);
-    QVERIFY2(Picture().find('!') == std::string::npos, Picture().c_str());
+    const std::string picture = WindowBoard(window_).Picture();
+    QVERIFY2(picture.find('!') == std::string::npos, picture.c_str());
     QCOMPARE(button_->geometry(), QRect(2, 112, 252, 16));
 }
 
@@ -389,14 +352,8 @@ void WindowTest::createFormStoresTheReferenceBeforeOnCreate() {
 }
 
 int main(int argc, char** argv) {
-    vcl::Application().Initialize();
-    int result = 0;
-    {
-        WindowTest test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    vcl::Application().Finalize();
-    return result;
+    WindowTest test;
+    return RunOnApplication(test, argc, argv);
 }
 
 #include "window_test.moc"

@@ -8,9 +8,9 @@
 #include <QStyleFactory>
 
 #include <array>
-#include <string_view>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace vcl {
 
@@ -43,21 +43,25 @@ void ReportStartFailure(QtMsgType type, const QMessageLogContext& context, const
     if (type == QtFatalMsg) {
         const char* display = std::getenv("DISPLAY");
         std::fprintf(stderr, "duel: cannot open a display (%s%s); it needs a graphical desktop\n",
-                     display != nullptr ? "DISPLAY=" : "DISPLAY is not set", display != nullptr ? display : "");
+                     display != nullptr ? "DISPLAY=" : "DISPLAY is not set",
+                     display != nullptr ? display : "");
         std::_Exit(1);
     }
-    const bool fromPlatform = context.category != nullptr && std::string_view(context.category).starts_with("qt.qpa");
+    const bool fromPlatform =
+        context.category != nullptr && std::string_view(context.category).starts_with("qt.qpa");
     if (!fromPlatform) {
         std::fprintf(stderr, "%s\n", qPrintable(message));
     }
 }
 
-// The program's icon: every PNG the executable carries under :/icons.
+// The program's icon: every PNG the executable carries under :/icons, named
+// NAME-SIZE.png. Giving the size up front spares decoding each image to learn it.
 QIcon ApplicationIcon() {
     QIcon icon;
     const QDir icons(QStringLiteral(":/icons"));
     for (const QFileInfo& file : icons.entryInfoList({QStringLiteral("*.png")}, QDir::Files)) {
-        icon.addFile(file.filePath());
+        const int size = file.baseName().section(QLatin1Char('-'), -1).toInt();
+        icon.addFile(file.filePath(), QSize(size, size));
     }
     return icon;
 }

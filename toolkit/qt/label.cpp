@@ -18,7 +18,6 @@ TLabel::TLabel(TComponent* AOwner)
     // Clicks go through to whatever lies below; only the button acts.
     label.setAttribute(Qt::WA_TransparentForMouseEvents);
     label.setFocusPolicy(Qt::NoFocus);
-    label.adjustSize();
 }
 
 TLabel::~TLabel() {
@@ -30,8 +29,11 @@ void TLabel::SetParent(TForm& parent) {
     // Labels lie beneath the form's controls, as text drawn on the form would.
     impl_->label->lower();
     impl_->label->setVisible(true);
-    // The parent's font is the label's font now.
-    impl_->label->adjustSize();
+    // The parent's font is the label's font now; an empty label is fitted when
+    // it gets a caption.
+    if (!impl_->label->text().isEmpty()) {
+        impl_->label->adjustSize();
+    }
 }
 
 void TLabel::SetLeft(int left) {
@@ -43,7 +45,11 @@ void TLabel::SetTop(int top) {
 }
 
 void TLabel::SetCaption(std::string_view caption) {
-    impl_->label->setText(ToQString(caption));
+    const QString text = ToQString(caption);
+    if (impl_->label->text() == text) {
+        return;
+    }
+    impl_->label->setText(text);
     impl_->label->adjustSize();
 }
 
@@ -53,7 +59,13 @@ void TLabel::SetAccessibleName(std::string_view name) {
 
 void TLabel::SetFontColor(TColor color) {
     QPalette palette = impl_->label->palette();
-    palette.setColor(QPalette::WindowText, ToQColor(color, palette));
+    const QColor textColor = ToQColor(color, palette);
+    // Setting a palette is costly (it resolves and propagates); most of a
+    // reset's colours are already in place.
+    if (palette.color(QPalette::WindowText) == textColor) {
+        return;
+    }
+    palette.setColor(QPalette::WindowText, textColor);
     impl_->label->setPalette(palette);
 }
 

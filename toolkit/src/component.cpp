@@ -21,7 +21,8 @@ TApplication& Application() {
     // toolkit down from an exit handler would crash.
     union NeverDestroyed {
         TApplication application;
-        NeverDestroyed() : application() {}
+        NeverDestroyed()
+            : application() {}
         ~NeverDestroyed() {}
     };
     static NeverDestroyed holder;
