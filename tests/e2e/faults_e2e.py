@@ -47,6 +47,7 @@ def check_server_dies(program, failures):
             print(f"X server killed: the program ended in {time.monotonic() - started:.2f} s with exit {code}")
             if code <= 0:
                 failures.append(f"after the X server died: exit code {code}, wanted a plain non-zero exit")
+                print(process.stderr.read())
         except subprocess.TimeoutExpired:
             failures.append("the program hung after its X server died")
         finally:
