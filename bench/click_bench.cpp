@@ -11,18 +11,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 namespace {
 
 QPushButton* ShowWindow() {
     vcl::Application().CreateForm(Form1);
     Form1->Show();
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && widget->windowTitle() == QLatin1String("Duel")) {
-            QCoreApplication::processEvents();
-            return widget->findChild<QPushButton*>();
-        }
-    }
-    return nullptr;
+    QCoreApplication::processEvents();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const auto duel = std::find_if(windows.begin(), windows.end(), [](const QWidget* window) {
+        return window->isVisible() && window->windowTitle() == QLatin1String("Duel");
+    });
+    return duel == windows.end() ? nullptr : (*duel)->findChild<QPushButton*>();
 }
 
 void Click(QPushButton* button) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using duel::MarkerOrigin;
 using duel::MarkerPoint;
 using duel::MarkerSide;
@@ -40,13 +42,14 @@ INSTANTIATE_TEST_SUITE_P(Places, MarkerOriginTest,
                          });
 
 // Offsets of each position from its group's column and its side's base.
-constexpr MarkerPoint kWedge[] = {{8, 32}, {16, 16}, {24, 0}, {32, 16}, {40, 32}};
+constexpr std::array<MarkerPoint, 5> kWedge{{{8, 32}, {16, 16}, {24, 0}, {32, 16}, {40, 32}}};
 
 TEST(MarkerOriginWedge, EveryGroupOfBothSidesIsTheSameUnmirroredWedge) {
     for (const auto& [side, base] : {std::pair{MarkerSide::Upper, 8}, {MarkerSide::Lower, 64}}) {
         for (int g = 0; g < duel::kGroupsPerSide; ++g) {
             for (int p = 0; p < duel::kMarkersPerGroup; ++p) {
-                const MarkerPoint expected{64 * g + kWedge[p].left, base + kWedge[p].top};
+                const MarkerPoint wedge = kWedge[static_cast<std::size_t>(p)];
+                const MarkerPoint expected{64 * g + wedge.left, base + wedge.top};
                 EXPECT_EQ(MarkerOrigin(side, g, p), expected) << "g=" << g << " p=" << p;
             }
             EXPECT_EQ(MarkerOrigin(side, g, 1).top, MarkerOrigin(side, g, 3).top);
@@ -100,7 +103,8 @@ TEST_F(ResetBoardTest, WalksGroupsThenPositionsUpperColourGlyphThenLowerColour) 
               (std::vector<std::string>{"U0.0 colour blue", "U0.0 glyph o", "L0.0 colour green",
                                         "U0.1 colour blue", "U0.1 glyph o", "L0.1 colour green"}));
     EXPECT_EQ(log.back(), "L3.4 colour green");
-    EXPECT_EQ(log[3 * 5], "U1.0 colour blue");
+    EXPECT_EQ(log[15], "U1.0 colour blue")
+        << "group 1 starts after the three calls of each of group 0's five";
 }
 
 } // namespace

@@ -48,6 +48,5 @@ private:
 
 // A scripted source whose faults fail the running test.
 inline ScriptedRandom Scripted(std::vector<ScriptedDraw> script) {
-    return ScriptedRandom(std::move(script),
-                          [](const std::string& fault) { ADD_FAILURE() << fault; });
+    return {std::move(script), [](const std::string& fault) { ADD_FAILURE() << fault; }};
 }

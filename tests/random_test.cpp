@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -92,6 +93,7 @@ std::uint64_t StuckClock() {
 
 std::vector<int> FirstDraws(DuelRandom& random) {
     std::vector<int> draws;
+    draws.reserve(16);
     for (int i = 0; i < 16; ++i) {
         draws.push_back(random.RandomBelow(2000));
     }
@@ -124,10 +126,7 @@ TEST(ReseedFromClock, TheSteadyClockRunsInNanoseconds) {
 
 // Pearson's statistic of observed counts against expected probabilities.
 double ChiSquare(const std::vector<long>& counts, const std::vector<double>& probabilities) {
-    long total = 0;
-    for (const long count : counts) {
-        total += count;
-    }
+    const long total = std::accumulate(counts.begin(), counts.end(), 0L);
     double statistic = 0;
     for (std::size_t i = 0; i < counts.size(); ++i) {
         const double expected = probabilities[i] * static_cast<double>(total);

@@ -14,7 +14,7 @@ void CreateMarkers(TForm1& form, MarkerSide side, duel::MarkerArray& markers, du
     for (int g = 0; g < duel::kGroupsPerSide; ++g) {
         for (int p = 0; p < duel::kMarkersPerGroup; ++p) {
             auto& label = vcl::TComponent::Create<TMarkerLabel>(form, side, g, p);
-            markers[static_cast<std::size_t>(duel::MarkerIndex(g, p))] = &label;
+            markers[duel::MarkerIndex(g, p)] = &label;
             label.SetParent(form);
             label.SetGlyph(duel::kUncrossedGlyph);
             const duel::MarkerPoint origin = duel::MarkerOrigin(side, g, p);

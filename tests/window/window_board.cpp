@@ -4,13 +4,14 @@
 
 #include <QApplication>
 
+#include <algorithm>
+
 namespace {
 
 using duel::MarkerSide;
 
 std::size_t Slot(MarkerSide side, int g, int p) {
-    return static_cast<std::size_t>((side == MarkerSide::Upper ? 0 : duel::kMarkersPerSide) +
-                                    duel::MarkerIndex(g, p));
+    return (side == MarkerSide::Upper ? 0 : duel::kMarkersPerSide) + duel::MarkerIndex(g, p);
 }
 
 duel::Colour ToColour(const QColor& colour) {
@@ -34,12 +35,11 @@ QLabel* OnlyLabelAt(const QWidget& window, QPoint place) {
 } // namespace
 
 QWidget* WindowBoard::FindWindow() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && widget->windowTitle() == QLatin1String("Duel")) {
-            return widget;
-        }
-    }
-    return nullptr;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const auto duel = std::find_if(windows.begin(), windows.end(), [](const QWidget* window) {
+        return window->isVisible() && window->windowTitle() == QLatin1String("Duel");
+    });
+    return duel == windows.end() ? nullptr : *duel;
 }
 
 WindowBoard::WindowBoard(QWidget* window)

@@ -160,7 +160,9 @@ void WindowTest::markersStandAtTheirPlacesSizedToTheirLetter() {
     QFETCH(int, g);
     QFETCH(int, p);
     const QLabel* label = Marker(side == 0 ? MarkerSide::Upper : MarkerSide::Lower, g, p);
-    QVERIFY(label != nullptr);
+    if (label == nullptr) {
+        QFAIL("no single label at the marker's place");
+    }
     QVERIFY(label->isVisible());
     QCOMPARE(label->size(), label->sizeHint());
     const QFontMetrics metrics(label->font());
@@ -261,6 +263,8 @@ void WindowTest::resizingMovesNothing() {
     window_->resize(size);
     QTRY_COMPARE(window_->size(), size);
     ExpectPlacesUnchanged();
+    // The resize may not change what the board shows.
+    // cppcheck-suppress knownConditionTrueFalse
     QCOMPARE(Picture(), before);
 }
 
@@ -331,7 +335,7 @@ TProbeForm* TProbeForm::reference = nullptr;
 
 TProbeForm::TProbeForm(vcl::TComponent* AOwner)
     : vcl::TForm(AOwner, kProbeDescription) {
-    OnCreate = [this](vcl::TObject* Sender) {
+    OnCreate = [this](const vcl::TObject* Sender) {
         ++creates;
         referenceWasSet = reference == this && Sender == this;
         captionSeen = Caption();

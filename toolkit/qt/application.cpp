@@ -21,10 +21,11 @@ constexpr const char* kWineTahoma = "/usr/share/wine/fonts/tahoma.ttf";
 
 // Sizes and places are plain pixels whatever the screen; only the font follows
 // the screen's dots per inch. Qt's own scaling would grow everything.
+// The environment is changed before Qt starts any thread.
 void KeepPixelsPlain() {
-    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-    unsetenv("QT_SCALE_FACTOR");
-    unsetenv("QT_SCREEN_SCALE_FACTORS");
+    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1); // NOLINT(concurrency-mt-unsafe)
+    unsetenv("QT_SCALE_FACTOR");                 // NOLINT(concurrency-mt-unsafe)
+    unsetenv("QT_SCREEN_SCALE_FACTORS");         // NOLINT(concurrency-mt-unsafe)
 }
 
 void MakeTahomaAvailable() {
@@ -41,16 +42,19 @@ void MakeTahomaAvailable() {
 // advice to reinstall.
 void ReportStartFailure(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtFatalMsg) {
-        const char* display = std::getenv("DISPLAY");
-        std::fprintf(stderr, "duel: cannot open a display (%s%s); it needs a graphical desktop\n",
-                     display != nullptr ? "DISPLAY=" : "DISPLAY is not set",
-                     display != nullptr ? display : "");
+        const char* display =
+            std::getenv("DISPLAY"); // NOLINT(concurrency-mt-unsafe): no thread yet
+        // Nothing is left to do if stderr itself fails.
+        static_cast<void>(std::fprintf(
+            stderr, "duel: cannot open a display (%s%s); it needs a graphical desktop\n",
+            display != nullptr ? "DISPLAY=" : "DISPLAY is not set",
+            display != nullptr ? display : ""));
         std::_Exit(1);
     }
     const bool fromPlatform =
         context.category != nullptr && std::string_view(context.category).starts_with("qt.qpa");
     if (!fromPlatform) {
-        std::fprintf(stderr, "%s\n", qPrintable(message));
+        static_cast<void>(std::fprintf(stderr, "%s\n", qPrintable(message)));
     }
 }
 

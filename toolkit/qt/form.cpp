@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vcl {
@@ -74,11 +75,12 @@ void TForm::Show() {
     window.show();
     window.raise();
     window.activateWindow();
-    for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (child->focusPolicy() & Qt::TabFocus) {
-            child->setFocus(Qt::ActiveWindowFocusReason);
-            break;
-        }
+    const QWidgetList children = window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    const auto first = std::find_if(children.begin(), children.end(), [](const QWidget* child) {
+        return child->focusPolicy() & Qt::TabFocus;
+    });
+    if (first != children.end()) {
+        (*first)->setFocus(Qt::ActiveWindowFocusReason);
     }
 }
 

@@ -23,7 +23,7 @@ TApplication& Application() {
         TApplication application;
         NeverDestroyed()
             : application() {}
-        ~NeverDestroyed() {}
+        ~NeverDestroyed() {} // NOLINT(modernize-use-equals-default): = default would destroy it
     };
     static NeverDestroyed holder;
     return holder.application;

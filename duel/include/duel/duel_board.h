@@ -4,13 +4,14 @@
 #include "duel/marker_view.h"
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace duel {
 
 inline constexpr int kGroupsPerSide = 4;
 inline constexpr int kMarkersPerGroup = 5;
-inline constexpr int kMarkersPerSide = kGroupsPerSide * kMarkersPerGroup;
+inline constexpr std::size_t kMarkersPerSide = std::size_t{kGroupsPerSide} * kMarkersPerGroup;
 
 inline constexpr std::string_view kUncrossedGlyph = "o";
 inline constexpr std::string_view kCrossedGlyph = "x";
@@ -32,9 +33,9 @@ using MarkerArray = std::array<MarkerView*, kMarkersPerSide>;
 extern MarkerArray UpperMarkers;
 extern MarkerArray LowerMarkers;
 
-// g in 0..3, p in 0..4; not checked.
-constexpr int MarkerIndex(int g, int p) {
-    return g * kMarkersPerGroup + p;
+// g in 0..3, p in 0..4; not checked. The marker's element in its side's array.
+constexpr std::size_t MarkerIndex(int g, int p) {
+    return static_cast<std::size_t>(g) * kMarkersPerGroup + static_cast<std::size_t>(p);
 }
 
 // g in 0..3, p in 0..4; not checked. Every group is the same wedge, apex up.
