@@ -35,3 +35,6 @@ ensure_i386_architecture() {
         as_root apt-get update -qq
     fi
 }
+
+# What making and checking the packages needs on top of the builds.
+PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream)
