@@ -14,6 +14,7 @@ import sys
 import time
 
 from x11_session import Xvfb, save_png
+from verdict import verdict
 
 GROUPS, POSITIONS = 4, 5
 CLIENT_SIZE = (256, 128)
@@ -159,10 +160,7 @@ def run(args):
                 failures.append("the program did not end when its window was closed")
             if args.wine and args.dpi != 96:
                 set_wine_dpi(96)
-    for failure in failures:
-        print("FAIL:", failure)
-    print(f"{0 if failures else 1} passed, {1 if failures else 0} failed")
-    return 1 if failures else 0
+    return verdict(failures)
 
 
 def main():

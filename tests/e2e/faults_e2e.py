@@ -11,6 +11,7 @@ import sys
 import time
 
 from x11_session import Xvfb
+from verdict import verdict
 
 
 def bare_environment(**extra):
@@ -61,10 +62,7 @@ def main(program):
     check_no_display(program, failures)
     check_no_display(program, failures, DISPLAY=":999")
     check_server_dies(program, failures)
-    for failure in failures:
-        print("FAIL:", failure)
-    print(f"{0 if failures else 1} passed, {1 if failures else 0} failed")
-    return 1 if failures else 0
+    return verdict(failures)
 
 
 if __name__ == "__main__":

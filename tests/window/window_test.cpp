@@ -3,6 +3,7 @@
 // outcome on screen is known in advance.
 
 #include "Unit1.h"
+#include "Unit1_dfm.h"
 #include "board_picture.h"
 #include "duel/duel_board.h"
 #include "duel/duel_roll.h"
@@ -303,21 +304,14 @@ void WindowTest::markersAreNamedForScreenReaders() {
 
 namespace {
 
-constexpr vcl::TFormDescription kProbeDescription{
-    .left = 0,
-    .top = 0,
-    .caption = "Probe",
-    .clientWidth = 300,
-    .clientHeight = 200,
-    .color = vcl::clBtnFace,
-    .font = {.name = "Tahoma",
-             .height = -11,
-             .charset = vcl::DEFAULT_CHARSET,
-             .color = vcl::clWindowText},
-    .oldCreateOrder = false,
-    .pixelsPerInch = 96,
-    .textHeight = 13,
-};
+// Unit1's description under another caption and size, so what OnCreate sees
+// is told apart from what FormCreate makes of the window.
+constexpr vcl::TFormDescription kProbeDescription = [] {
+    vcl::TFormDescription description = kForm1Description;
+    description.caption = "Probe";
+    description.clientWidth = 300;
+    return description;
+}();
 
 // A form that records, from inside its OnCreate, what it could see.
 class TProbeForm : public vcl::TForm {

@@ -5,9 +5,13 @@ version block.
 usage: pe_check.py duel.exe
 """
 
+import os
 import sys
 
 import pefile
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
+from verdict import verdict  # noqa: E402
 
 # Windows' own DLLs; anything else would have to ship beside the exe.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "msvcrt.dll", "advapi32.dll"}
@@ -45,11 +49,8 @@ def check(path):
     if pefile.RESOURCE_TYPE["RT_VERSION"] in resources:
         failures.append("a version resource is present")
 
-    for failure in failures:
-        print("FAIL:", failure)
     print(f"imports: {', '.join(sorted(imports))}")
-    print(f"{0 if failures else 1} passed, {1 if failures else 0} failed")
-    return 1 if failures else 0
+    return verdict(failures)
 
 
 if __name__ == "__main__":
