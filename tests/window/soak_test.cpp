@@ -104,6 +104,11 @@ void SoakTest::hundredThousandClicksStayLegalAndKeepMemory() {
     const long atEnd = ResidentKiB();
     qInfo("resident memory: %ld KiB after 1000 clicks, %ld KiB after %d", afterWarmUp, atEnd,
           kSoakClicks);
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed memory in quarantine, so resident memory
+    // grows regardless; there LeakSanitizer checks for leaks instead.
+    QSKIP("resident memory is not comparable under AddressSanitizer");
+#endif
     QVERIFY2(atEnd <= afterWarmUp + kMemoryNoiseKiB, "memory grew over the clicks");
 }
 
