@@ -44,17 +44,18 @@ struct TFontDescription {
 };
 
 // The design-time description of a form, loaded when the form is constructed.
+// It keeps every value the designer stored; loading uses what a user can see.
 struct TFormDescription {
-    int left;
+    int left; // not used: the system chooses where a window opens
     int top;
     std::string_view caption;
     int clientWidth;
     int clientHeight;
     TColor color;
     TFontDescription font;
-    bool oldCreateOrder;
-    int pixelsPerInch;
-    int textHeight;
+    bool oldCreateOrder; // only false is built: OnCreate fires after construction
+    int pixelsPerInch;   // the font height is scaled from this to the screen's
+    int textHeight;      // the designer's measure of its font; not used
 };
 
 // The design-time description of a button on a form.
@@ -64,7 +65,7 @@ struct TButtonDescription {
     int width;
     int height;
     std::string_view caption;
-    int tabOrder;
+    int tabOrder; // a form's first control in tab order takes the focus
 };
 
 class TObject {
