@@ -65,7 +65,7 @@ struct TButtonDescription {
     int width;
     int height;
     std::string_view caption;
-    int tabOrder; // a form's first control in tab order takes the focus
+    int tabOrder; // not used: controls take the focus in the order they are created
 };
 
 class TObject {
