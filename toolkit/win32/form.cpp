@@ -33,9 +33,7 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_ERASEBKGND: {
         RECT client{};
         GetClientRect(window, &client);
-        HBRUSH brush = CreateSolidBrush(ToColorRef(FormOf(window)->color));
-        FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
-        DeleteObject(brush);
+        FillRect(reinterpret_cast<HDC>(wParam), &client, FormOf(window)->background);
         return 1;
     }
     case WM_CTLCOLORSTATIC: {
@@ -46,8 +44,7 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         auto* dc = reinterpret_cast<HDC>(wParam);
         SetTextColor(dc, control->textColor);
         SetBkMode(dc, TRANSPARENT);
-        // The form's background shows through; a button-face brush matches it.
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        return reinterpret_cast<LRESULT>(FormOf(window)->background);
     }
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED && lParam != 0) {
@@ -106,6 +103,15 @@ HFONT LoadFont(const TFontDescription& description, int designDpi) {
                        ToWide(description.name).c_str());
 }
 
+// The system's own brush for its button face, so a change of desktop colours
+// shows at once; deleting a system brush is harmless.
+HBRUSH BackgroundBrush(TColor color) {
+    if (color.kind == TColor::Kind::ButtonFace) {
+        return GetSysColorBrush(COLOR_BTNFACE);
+    }
+    return CreateSolidBrush(ToColorRef(color));
+}
+
 [[noreturn]] void CannotCreateWindow() {
     const DWORD error = GetLastError();
     const std::wstring text =
@@ -121,6 +127,7 @@ TForm::Impl::~Impl() {
         DestroyWindow(window);
     }
     DeleteObject(font);
+    DeleteObject(background);
 }
 
 void TForm::Impl::ApplyClientSize() const {
@@ -135,7 +142,7 @@ TForm::TForm(TComponent* AOwner, const TFormDescription& description)
     , impl_(std::make_unique<Impl>()) {
     RegisterFormClass();
     impl_->font = LoadFont(description.font, description.pixelsPerInch);
-    impl_->color = description.color;
+    impl_->background = BackgroundBrush(description.color);
     impl_->clientWidth = description.clientWidth;
     impl_->clientHeight = description.clientHeight;
     // The system chooses where the window opens; only its size is designed.

@@ -16,7 +16,8 @@ namespace vcl {
 struct TForm::Impl {
     HWND window = nullptr;
     HFONT font = nullptr;
-    TColor color{};
+    // The form's colour, painted under the form and under its labels.
+    HBRUSH background = nullptr;
     // Client size as asked for; the window rectangle follows from it.
     int clientWidth = 0;
     int clientHeight = 0;
