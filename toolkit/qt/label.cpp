@@ -54,7 +54,11 @@ void TLabel::SetCaption(std::string_view caption) {
 }
 
 void TLabel::SetAccessibleName(std::string_view name) {
-    impl_->label->setAccessibleName(ToQString(name));
+    const QString accessibleName = ToQString(name);
+    // Each change is announced to assistive technology; unchanged names are not.
+    if (impl_->label->accessibleName() != accessibleName) {
+        impl_->label->setAccessibleName(accessibleName);
+    }
 }
 
 void TLabel::SetFontColor(TColor color) {

@@ -1,5 +1,7 @@
 #include "win32_backend.h"
 
+#include <utility>
+
 namespace vcl {
 
 struct TLabel::Impl {
@@ -29,6 +31,14 @@ struct TLabel::Impl {
         SetWindowPos(window, nullptr, left, top, size.cx, metrics.tmHeight,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
+
+    // A move keeps the size: nothing to measure.
+    void Move() const {
+        if (window != nullptr) {
+            SetWindowPos(window, nullptr, left, top, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
 };
 
 TLabel::TLabel(TComponent* AOwner)
@@ -54,16 +64,20 @@ void TLabel::SetParent(TForm& parent) {
 
 void TLabel::SetLeft(int left) {
     impl_->left = left;
-    impl_->FitToCaption();
+    impl_->Move();
 }
 
 void TLabel::SetTop(int top) {
     impl_->top = top;
-    impl_->FitToCaption();
+    impl_->Move();
 }
 
 void TLabel::SetCaption(std::string_view caption) {
-    impl_->caption = ToWide(caption);
+    std::wstring text = ToWide(caption);
+    if (text == impl_->caption) {
+        return;
+    }
+    impl_->caption = std::move(text);
     if (impl_->window != nullptr) {
         SetWindowTextW(impl_->window, impl_->caption.c_str());
         impl_->FitToCaption();
@@ -74,7 +88,12 @@ void TLabel::SetCaption(std::string_view caption) {
 void TLabel::SetAccessibleName(std::string_view) {}
 
 void TLabel::SetFontColor(TColor color) {
-    impl_->control.textColor = ToColorRef(color);
+    const COLORREF textColor = ToColorRef(color);
+    // Most of a reset's colours are already in place; repaint only real changes.
+    if (textColor == impl_->control.textColor) {
+        return;
+    }
+    impl_->control.textColor = textColor;
     if (impl_->window != nullptr) {
         InvalidateRect(impl_->window, nullptr, TRUE);
     }
