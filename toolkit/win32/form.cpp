@@ -201,10 +201,4 @@ void TForm::Show() {
     }
 }
 
-void TForm::AfterConstruction() {
-    if (OnCreate) {
-        OnCreate(this);
-    }
-}
-
 } // namespace vcl
