@@ -4,6 +4,9 @@
 #include "duel/duel_roll.h"
 #include "marker_label.h"
 
+#include <cstddef>
+#include <string>
+
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -23,6 +26,24 @@ void CreateMarkers(TForm1& form, MarkerSide side, duel::MarkerArray& markers, du
             label.SetColour(colour);
         }
     }
+}
+
+// Every marker of the board is a TMarkerLabel: the window created them all.
+duel::SideStates StatesOf(const duel::MarkerArray& markers) {
+    duel::SideStates states{};
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        states[i] = static_cast<const TMarkerLabel*>(markers[i])->State();
+    }
+    return states;
+}
+
+// The outcome in words, where a screen reader finds it: on the window and on
+// the button that holds the focus.
+void DescribeOutcome() {
+    const std::string words = duel::DescribeOutcome(
+        {StatesOf(duel::UpperMarkers), StatesOf(duel::LowerMarkers)}, ReaderLanguage());
+    Form1->SetAccessibleDescription(words);
+    Form1->Button1->SetAccessibleDescription(words);
 }
 
 } // namespace
@@ -48,10 +69,12 @@ void TForm1::FormCreate(vcl::TObject*) {
     Form1->Button1->SetCaption("Generuj duel");
     // The labels start as the reset would leave them, so no reset comes first.
     duel::RollDuel();
+    DescribeOutcome();
 }
 
 void TForm1::Button1Click(vcl::TObject*) {
     duel::ProgramRandom().ReseedFromClock();
     duel::ResetBoard();
     duel::RollDuel();
+    DescribeOutcome();
 }

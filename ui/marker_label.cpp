@@ -1,23 +1,10 @@
 #include "marker_label.h"
 
-namespace {
-
-std::string ColourWord(duel::Colour colour) {
-    if (colour == duel::clRed) {
-        return "red";
-    }
-    if (colour == duel::clBlue) {
-        return "blue";
-    }
-    return "green";
-}
-
-} // namespace
-
 TMarkerLabel::TMarkerLabel(vcl::TComponent* AOwner, duel::MarkerSide side, int g, int p)
     : vcl::TLabel(AOwner)
-    , place_(std::string(side == duel::MarkerSide::Upper ? "upper" : "lower") + " group " +
-             std::to_string(g + 1) + ", position " + std::to_string(p + 1) + ": ") {}
+    , side_(side)
+    , group_(g)
+    , position_(p) {}
 
 void TMarkerLabel::SetGlyph(std::string_view text) {
     glyph_ = text;
@@ -31,7 +18,17 @@ void TMarkerLabel::SetColour(duel::Colour colour) {
     Describe();
 }
 
+duel::MarkerState TMarkerLabel::State() const {
+    const bool changed =
+        side_ == duel::MarkerSide::Upper ? glyph_ == duel::kCrossedGlyph : colour_ == duel::clRed;
+    return changed ? duel::MarkerState::Changed : duel::MarkerState::Plain;
+}
+
 void TMarkerLabel::Describe() {
-    const std::string state = glyph_ == duel::kCrossedGlyph ? "crossed" : ColourWord(colour_);
-    SetAccessibleName(place_ + state);
+    SetAccessibleName(duel::DescribeMarker(side_, group_, position_, State(), ReaderLanguage()));
+}
+
+duel::Language ReaderLanguage() {
+    static const duel::Language language = duel::LanguageOf(vcl::UserLocale());
+    return language;
 }

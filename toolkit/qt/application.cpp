@@ -1,6 +1,5 @@
-#include "qt_backend.h"
+#include "backend.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -72,24 +71,10 @@ QIcon ApplicationIcon() {
 
 } // namespace
 
-struct TApplication::Impl {
-    // The program takes no arguments, so Qt sees none either.
-    int argc = 1;
-    std::array<char, 5> name{'d', 'u', 'e', 'l', '\0'};
-    std::array<char*, 2> argv{name.data(), nullptr};
-    std::unique_ptr<QApplication> application;
-};
-
-TApplication::TApplication()
-    : TComponent(nullptr)
-    , impl_(std::make_unique<Impl>()) {}
-
-TApplication::~TApplication() = default;
-
-void TApplication::Initialize() {
+void TApplication::Impl::Start() {
     KeepPixelsPlain();
     const QtMessageHandler previous = qInstallMessageHandler(ReportStartFailure);
-    impl_->application = std::make_unique<QApplication>(impl_->argc, impl_->argv.data());
+    application = std::make_unique<QApplication>(argc, argv.data());
     qInstallMessageHandler(previous);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setWindowIcon(ApplicationIcon());
@@ -97,19 +82,26 @@ void TApplication::Initialize() {
     MakeTahomaAvailable();
 }
 
+void TApplication::Impl::RunMessageLoop() {
+    QApplication::exec();
+}
+
+void TApplication::Impl::Stop() {
+    application.reset();
+}
+
 // A Qt top-level window is always its own taskbar entry; nothing to record.
 void TApplication::SetMainFormOnTaskBar(bool) {}
 
-void TApplication::Run() {
-    mainForm_->Show();
-    QApplication::exec();
-    Finalize();
-}
-
-void TApplication::Finalize() {
-    DestroyComponents();
-    mainForm_ = nullptr;
-    impl_->application.reset();
+// The first of the locale variables that is set names the language of messages.
+std::string UserLocale() {
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable); // NOLINT(concurrency-mt-unsafe): read once
+        if (value != nullptr && *value != '\0') {
+            return value;
+        }
+    }
+    return {};
 }
 
 } // namespace vcl

@@ -1,4 +1,4 @@
-#include "qt_backend.h"
+#include "backend.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -17,11 +17,8 @@ TButton::TButton(TComponent* AOwner, TForm& parent, const TButtonDescription& de
     button.setGeometry(description.left, description.top, description.width, description.height);
     // Enter clicks the focused button as Space does.
     button.setAutoDefault(true);
-    QObject::connect(&button, &QPushButton::clicked, [this] {
-        if (OnClick) {
-            OnClick(this);
-        }
-    });
+    QObject::connect(&button, &QPushButton::clicked,
+                     [this, &parent] { ClickButton(*this, parent); });
 }
 
 TButton::~TButton() {
@@ -46,6 +43,10 @@ void TButton::SetHeight(int height) {
 
 void TButton::SetCaption(std::string_view caption) {
     impl_->button->setText(ToQString(caption));
+}
+
+void TButton::SetAccessibleDescription(std::string_view description) {
+    impl_->button->setAccessibleDescription(ToQString(description));
 }
 
 } // namespace vcl

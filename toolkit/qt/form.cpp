@@ -1,27 +1,23 @@
-#include "qt_backend.h"
+#include "backend.h"
+#include "scale.h"
 
 #include <QFont>
 #include <QGuiApplication>
 #include <QScreen>
 
 #include <algorithm>
-#include <cmath>
 
 namespace vcl {
 
 namespace {
 
-int ScreenDotsPerInch() {
-    return static_cast<int>(std::lround(QGuiApplication::primaryScreen()->logicalDotsPerInchY()));
+double ScreenDotsPerInch() {
+    return QGuiApplication::primaryScreen()->logicalDotsPerInchY();
 }
 
-// A negative height is a character height in pixels at designDpi; the screen
-// gets the same size in points.
 QFont LoadFont(const TFontDescription& description, int designDpi) {
     QFont font(ToQString(description.name));
-    const int designPixels = description.height < 0 ? -description.height : description.height;
-    font.setPixelSize(static_cast<int>(
-        std::lround(static_cast<double>(designPixels) * ScreenDotsPerInch() / designDpi)));
+    font.setPixelSize(FontPixels(description.height, designDpi, ScreenDotsPerInch()));
     return font;
 }
 
@@ -39,11 +35,6 @@ TForm::TForm(TComponent* AOwner, const TFormDescription& description)
     palette.setColor(QPalette::WindowText, ToQColor(description.font.color, palette));
     window.setPalette(palette);
     window.setAutoFillBackground(true);
-}
-
-TForm::~TForm() {
-    // The controls go first, while the window they sit on still exists.
-    DestroyComponents();
 }
 
 void TForm::SetCaption(std::string_view caption) {

@@ -1,76 +1,51 @@
-#include "qt_backend.h"
+#include "backend.h"
+#include "scale.h"
 
-#include <QLabel>
-#include <QPointer>
+#include <QAccessible>
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
 
 namespace vcl {
 
-struct TLabel::Impl {
-    QPointer<QLabel> label;
-};
-
-TLabel::TLabel(TComponent* AOwner)
-    : TComponent(AOwner)
-    , impl_(std::make_unique<Impl>()) {
-    impl_->label = new QLabel;
-    QLabel& label = *impl_->label;
-    label.setTextFormat(Qt::PlainText);
-    // Clicks go through to whatever lies below; only the button acts.
-    label.setAttribute(Qt::WA_TransparentForMouseEvents);
-    label.setFocusPolicy(Qt::NoFocus);
+void FormWindow::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const QRect dirty = event->rect();
+    PaintLabels(graphics_, {dirty.x(), dirty.y(), dirty.width(), dirty.height()},
+                [&](const TLabel::Impl& label) {
+                    painter.setPen(ToQColor(label.color, palette()));
+                    painter.drawText(ToQRect(label.bounds), Qt::AlignLeft | Qt::AlignTop,
+                                     ToQString(label.caption));
+                });
 }
 
-TLabel::~TLabel() {
-    delete impl_->label.data();
+namespace backend {
+
+TRect LabelBounds(TForm& form, const TLabel::Impl& label) {
+    const TForm::Impl& impl = form.Backend();
+    const QSize size =
+        QFontMetrics(impl.window.font())
+            .boundingRect(QRect(), Qt::AlignLeft | Qt::AlignTop, ToQString(label.caption))
+            .size();
+    return {Scaled(label.left, impl.scale), Scaled(label.top, impl.scale), size.width(),
+            size.height()};
 }
 
-void TLabel::SetParent(TForm& parent) {
-    impl_->label->setParent(&parent.Backend().window);
-    // Labels lie beneath the form's controls, as text drawn on the form would.
-    impl_->label->lower();
-    impl_->label->setVisible(true);
-    // The parent's font is the label's font now; an empty label is fitted when
-    // it gets a caption.
-    if (!impl_->label->text().isEmpty()) {
-        impl_->label->adjustSize();
-    }
+void Invalidate(TForm& form, const TRect& rect) {
+    form.Backend().window.update(ToQRect(rect));
 }
 
-void TLabel::SetLeft(int left) {
-    impl_->label->move(left, impl_->label->y());
+void NotifyNameChange(TForm& form, std::size_t labelIndex) {
+    static_cast<void>(form);
+    static_cast<void>(labelIndex);
 }
 
-void TLabel::SetTop(int top) {
-    impl_->label->move(impl_->label->x(), top);
+// Qt tells of the change itself.
+void NotifyDescriptionChange(TForm& form) {
+    TForm::Impl& impl = form.Backend();
+    impl.window.setAccessibleDescription(ToQString(impl.graphics.description));
 }
 
-void TLabel::SetCaption(std::string_view caption) {
-    const QString text = ToQString(caption);
-    if (impl_->label->text() == text) {
-        return;
-    }
-    impl_->label->setText(text);
-    impl_->label->adjustSize();
-}
-
-void TLabel::SetAccessibleName(std::string_view name) {
-    const QString accessibleName = ToQString(name);
-    // Each change is announced to assistive technology; unchanged names are not.
-    if (impl_->label->accessibleName() != accessibleName) {
-        impl_->label->setAccessibleName(accessibleName);
-    }
-}
-
-void TLabel::SetFontColor(TColor color) {
-    QPalette palette = impl_->label->palette();
-    const QColor textColor = ToQColor(color, palette);
-    // Setting a palette is costly (it resolves and propagates); most of a
-    // reset's colours are already in place.
-    if (palette.color(QPalette::WindowText) == textColor) {
-        return;
-    }
-    palette.setColor(QPalette::WindowText, textColor);
-    impl_->label->setPalette(palette);
-}
+} // namespace backend
 
 } // namespace vcl

@@ -1,4 +1,4 @@
-#include "win32_backend.h"
+#include "backend.h"
 
 #include <commctrl.h>
 
@@ -24,15 +24,7 @@ bool ClickOnEnter(const MSG& message) {
 
 } // namespace
 
-struct TApplication::Impl {};
-
-TApplication::TApplication()
-    : TComponent(nullptr)
-    , impl_(std::make_unique<Impl>()) {}
-
-TApplication::~TApplication() = default;
-
-void TApplication::Initialize() {
+void TApplication::Impl::Start() {
     // Sizes and places stay plain pixels; the font alone follows the screen's DPI.
     SetProcessDPIAware();
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
@@ -43,8 +35,7 @@ void TApplication::Initialize() {
 // main form carries the taskbar entry already.
 void TApplication::SetMainFormOnTaskBar(bool) {}
 
-void TApplication::Run() {
-    mainForm_->Show();
+void TApplication::Impl::RunMessageLoop() {
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (ClickOnEnter(message)) {
@@ -53,12 +44,17 @@ void TApplication::Run() {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    Finalize();
 }
 
-void TApplication::Finalize() {
-    DestroyComponents();
-    mainForm_ = nullptr;
+void TApplication::Impl::Stop() {}
+
+// The user's language for the program's words, as a tag such as "pl-PL".
+std::string UserLocale() {
+    std::wstring name(LOCALE_NAME_MAX_LENGTH, L'\0');
+    const int length = LCIDToLocaleName(MAKELCID(GetUserDefaultUILanguage(), SORT_DEFAULT),
+                                        name.data(), LOCALE_NAME_MAX_LENGTH, 0);
+    name.resize(length > 0 ? static_cast<std::size_t>(length) - 1 : 0);
+    return ToUtf8(name);
 }
 
 } // namespace vcl

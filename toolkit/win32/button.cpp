@@ -1,4 +1,4 @@
-#include "win32_backend.h"
+#include "backend.h"
 
 namespace vcl {
 
@@ -55,6 +55,10 @@ void TButton::SetHeight(int height) {
 
 void TButton::SetCaption(std::string_view caption) {
     SetWindowTextW(impl_->window, ToWide(caption).c_str());
+}
+
+void TButton::SetAccessibleDescription(std::string_view description) {
+    static_cast<void>(description);
 }
 
 } // namespace vcl

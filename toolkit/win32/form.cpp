@@ -1,4 +1,4 @@
-#include "win32_backend.h"
+#include "backend.h"
 
 namespace vcl {
 
@@ -36,24 +36,18 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         FillRect(reinterpret_cast<HDC>(wParam), &client, FormOf(window)->background);
         return 1;
     }
-    case WM_CTLCOLORSTATIC: {
-        const ChildControl* control = ControlOf(reinterpret_cast<HWND>(lParam));
-        if (control == nullptr || control->kind != ChildControl::Kind::Label) {
-            break;
-        }
-        auto* dc = reinterpret_cast<HDC>(wParam);
-        SetTextColor(dc, control->textColor);
-        SetBkMode(dc, TRANSPARENT);
-        return reinterpret_cast<LRESULT>(FormOf(window)->background);
+    case WM_PAINT: {
+        PAINTSTRUCT paint{};
+        HDC dc = BeginPaint(window, &paint);
+        PaintLabels(dc, *FormOf(window), paint.rcPaint);
+        EndPaint(window, &paint);
+        return 0;
     }
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED && lParam != 0) {
             const ChildControl* control = ControlOf(reinterpret_cast<HWND>(lParam));
             if (control != nullptr && control->kind == ChildControl::Kind::Button) {
-                auto& button = *static_cast<TButton*>(control->owner);
-                if (button.OnClick) {
-                    button.OnClick(&button);
-                }
+                ClickButton(*static_cast<TButton*>(control->owner), *FormOf(window)->form);
                 return 0;
             }
         }
@@ -80,7 +74,7 @@ void RegisterFormClass() {
     static const bool registered = [] {
         WNDCLASSEXW formClass{};
         formClass.cbSize = sizeof formClass;
-        formClass.style = CS_HREDRAW | CS_VREDRAW;
+        formClass.style = 0; // labels repaint where they change, not on every resize
         formClass.lpfnWndProc = FormProc;
         formClass.hInstance = ProgramInstance();
         formClass.hIcon = LoadIconW(ProgramInstance(), L"MAINICON");
@@ -141,6 +135,7 @@ TForm::TForm(TComponent* AOwner, const TFormDescription& description)
     : TComponent(AOwner)
     , impl_(std::make_unique<Impl>()) {
     RegisterFormClass();
+    impl_->form = this;
     impl_->font = LoadFont(description.font, description.pixelsPerInch);
     impl_->background = BackgroundBrush(description.color);
     impl_->clientWidth = description.clientWidth;
@@ -155,11 +150,6 @@ TForm::TForm(TComponent* AOwner, const TFormDescription& description)
     }
     SendMessageW(impl_->window, WM_SETFONT, reinterpret_cast<WPARAM>(impl_->font), FALSE);
     impl_->ApplyClientSize();
-}
-
-TForm::~TForm() {
-    // The controls go first, while the window they sit on still exists.
-    DestroyComponents();
 }
 
 void TForm::SetCaption(std::string_view caption) {

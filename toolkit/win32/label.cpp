@@ -1,102 +1,59 @@
-#include "win32_backend.h"
-
-#include <utility>
+#include "backend.h"
+#include "scale.h"
 
 namespace vcl {
 
-struct TLabel::Impl {
-    explicit Impl(TLabel& owner)
-        : control{ChildControl::Kind::Label, &owner, ToColorRef(clWindowText)} {}
+namespace {
 
-    ChildControl control;
-    HWND window = nullptr;
-    HFONT font = nullptr;
-    std::wstring caption;
-    int left = 0;
-    int top = 0;
-
-    // A label sizes itself to its caption in its font.
-    void FitToCaption() const {
-        if (window == nullptr) {
-            return;
-        }
-        HDC dc = GetDC(window);
-        const HGDIOBJ previous = SelectObject(dc, font);
-        SIZE size{};
-        GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
-        TEXTMETRICW metrics{};
-        GetTextMetricsW(dc, &metrics);
-        SelectObject(dc, previous);
-        ReleaseDC(window, dc);
-        SetWindowPos(window, nullptr, left, top, size.cx, metrics.tmHeight,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-
-    // A move keeps the size: nothing to measure.
-    void Move() const {
-        if (window != nullptr) {
-            SetWindowPos(window, nullptr, left, top, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-    }
-};
-
-TLabel::TLabel(TComponent* AOwner)
-    : TComponent(AOwner)
-    , impl_(std::make_unique<Impl>(*this)) {}
-
-TLabel::~TLabel() {
-    if (impl_->window != nullptr) {
-        DestroyWindow(impl_->window);
-    }
+TRect ToTRect(const RECT& rect) {
+    return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
 }
 
-void TLabel::SetParent(TForm& parent) {
-    // Without SS_NOTIFY a static control is transparent to the mouse. Labels
-    // lie beneath the form's controls and never paint over them.
-    impl_->window =
-        CreateChild(L"STATIC", SS_LEFT | SS_NOPREFIX | WS_CLIPSIBLINGS, parent, impl_->control);
-    SetWindowPos(impl_->window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    impl_->font = parent.Backend().font;
-    SetWindowTextW(impl_->window, impl_->caption.c_str());
-    impl_->FitToCaption();
+} // namespace
+
+void PaintLabels(HDC dc, const TForm::Impl& form, const RECT& dirty) {
+    const HGDIOBJ previous = SelectObject(dc, form.font);
+    SetBkMode(dc, TRANSPARENT);
+    PaintLabels(form.graphics, ToTRect(dirty), [dc](const TLabel::Impl& label) {
+        SetTextColor(dc, ToColorRef(label.color));
+        const std::wstring caption = ToWide(label.caption);
+        TextOutW(dc, label.bounds.left, label.bounds.top, caption.c_str(),
+                 static_cast<int>(caption.size()));
+    });
+    SelectObject(dc, previous);
 }
 
-void TLabel::SetLeft(int left) {
-    impl_->left = left;
-    impl_->Move();
+namespace backend {
+
+TRect LabelBounds(TForm& form, const TLabel::Impl& label) {
+    const TForm::Impl& impl = form.Backend();
+    HDC dc = GetDC(impl.window);
+    const HGDIOBJ previous = SelectObject(dc, impl.font);
+    const std::wstring caption = ToWide(label.caption);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, previous);
+    ReleaseDC(impl.window, dc);
+    return {Scaled(label.left, impl.scale), Scaled(label.top, impl.scale), size.cx,
+            metrics.tmHeight};
 }
 
-void TLabel::SetTop(int top) {
-    impl_->top = top;
-    impl_->Move();
+void Invalidate(TForm& form, const TRect& rect) {
+    const RECT dirty{rect.left, rect.top, rect.left + rect.width, rect.top + rect.height};
+    InvalidateRect(form.Backend().window, &dirty, TRUE);
 }
 
-void TLabel::SetCaption(std::string_view caption) {
-    std::wstring text = ToWide(caption);
-    if (text == impl_->caption) {
-        return;
-    }
-    impl_->caption = std::move(text);
-    if (impl_->window != nullptr) {
-        SetWindowTextW(impl_->window, impl_->caption.c_str());
-        impl_->FitToCaption();
-    }
+void NotifyNameChange(TForm& form, std::size_t labelIndex) {
+    static_cast<void>(form);
+    static_cast<void>(labelIndex);
 }
 
-// Screen readers read a static control's own text; it carries no other name.
-void TLabel::SetAccessibleName(std::string_view) {}
-
-void TLabel::SetFontColor(TColor color) {
-    const COLORREF textColor = ToColorRef(color);
-    // Most of a reset's colours are already in place; repaint only real changes.
-    if (textColor == impl_->control.textColor) {
-        return;
-    }
-    impl_->control.textColor = textColor;
-    if (impl_->window != nullptr) {
-        InvalidateRect(impl_->window, nullptr, TRUE);
-    }
+void NotifyDescriptionChange(TForm& form) {
+    static_cast<void>(form);
 }
+
+} // namespace backend
 
 } // namespace vcl

@@ -106,7 +106,8 @@ private:
 class TForm;
 
 // A text label that sizes itself to its caption and takes its form's font and
-// background; it reacts to neither mouse nor keyboard.
+// background; it reacts to neither mouse nor keyboard. It is a graphic
+// control: its form paints it, beneath the form's windowed controls.
 class TLabel : public TComponent {
 public:
     explicit TLabel(TComponent* AOwner);
@@ -139,6 +140,8 @@ public:
     void SetWidth(int width);
     void SetHeight(int height);
     void SetCaption(std::string_view caption);
+    // What assistive technology reads for the button besides its caption.
+    void SetAccessibleDescription(std::string_view description);
 
     TNotifyEvent OnClick;
 
@@ -160,6 +163,9 @@ public:
     void SetClientHeight(int height);
     int ClientWidth() const;
     int ClientHeight() const;
+    // What assistive technology reads for the window besides its caption;
+    // told once the event handler that set it has run.
+    void SetAccessibleDescription(std::string_view description);
 
     // Shows the window, activates it and gives the first control the focus.
     void Show();
@@ -217,5 +223,9 @@ private:
 };
 
 TApplication& Application();
+
+// The language the user reads, as the platform names it: a locale such as
+// "pl_PL.UTF-8" or a language tag such as "pl-PL"; empty when none is set.
+std::string UserLocale();
 
 } // namespace vcl

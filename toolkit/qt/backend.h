@@ -1,0 +1,72 @@
+#pragma once
+
+// What the Qt backend's parts share; never included outside toolkit/.
+
+#include "graphic_controls.h"
+#include "toolkit/components.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QPalette>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+namespace vcl {
+
+// The form's window: it paints the form's labels, which have no widget.
+class FormWindow final : public QWidget {
+public:
+    explicit FormWindow(const GraphicControls& graphics)
+        : graphics_(graphics) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const GraphicControls& graphics_;
+};
+
+struct TForm::Impl {
+    GraphicControls graphics;
+    FormWindow window{graphics};
+    // Design pixels to screen pixels (scale.h).
+    double scale = 1.0;
+};
+
+struct TApplication::Impl {
+    // The program takes no arguments, so Qt sees none either.
+    int argc = 1;
+    std::array<char, 5> name{'d', 'u', 'e', 'l', '\0'};
+    std::array<char*, 2> argv{name.data(), nullptr};
+    std::unique_ptr<QApplication> application;
+
+    void Start();
+    void RunMessageLoop();
+    void Stop();
+};
+
+inline QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// System colours come from the widget style's own palette.
+inline QColor ToQColor(TColor color, const QPalette& palette) {
+    switch (color.kind) {
+    case TColor::Kind::ButtonFace:
+        return palette.color(QPalette::Button);
+    case TColor::Kind::WindowText:
+        return palette.color(QPalette::WindowText);
+    case TColor::Kind::Rgb:
+        break;
+    }
+    return {color.red, color.green, color.blue};
+}
+
+inline QRect ToQRect(const TRect& rect) {
+    return {rect.left, rect.top, rect.width, rect.height};
+}
+
+} // namespace vcl

@@ -1,0 +1,94 @@
+#pragma once
+
+// A form's labels are graphic controls: no widget or window of their own. The
+// form keeps them in creation order, which is the order in which they are
+// painted (beneath the form's windowed controls) and read by assistive
+// technology. Their state lives here, shared by every backend; a backend only
+// measures, paints and tells the platform what changed.
+//
+// What every backend provides (its backend.h, found on the include path):
+// - struct TForm::Impl with a member `GraphicControls graphics;`
+// - struct TApplication::Impl with Start(), RunMessageLoop() and Stop();
+// - the functions in namespace vcl::backend below.
+
+#include "toolkit/components.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vcl {
+
+// A rectangle in screen pixels of a form's client area.
+struct TRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+
+    bool Intersects(const TRect& other) const {
+        return left < other.left + other.width && other.left < left + width &&
+               top < other.top + other.height && other.top < top + height;
+    }
+    friend constexpr bool operator==(const TRect&, const TRect&) = default;
+};
+
+struct TLabel::Impl {
+    TForm* parent = nullptr;
+    std::string caption;
+    // Design pixels; the backend scales them.
+    int left = 0;
+    int top = 0;
+    TColor color = clWindowText;
+    // Where the caption stands on the screen, as the backend measured it.
+    TRect bounds;
+    std::string accessibleName;
+    // The name assistive technology was last told of.
+    std::string announcedName;
+};
+
+struct GraphicControls {
+    std::vector<TLabel::Impl*> labels;
+    std::string description;
+    std::string announcedDescription;
+};
+
+namespace backend {
+
+// The caption's rectangle at the label's place, in the form's font and scale.
+TRect LabelBounds(TForm& form, const TLabel::Impl& label);
+// Marks a part of the client area for the next paint pass.
+void Invalidate(TForm& form, const TRect& rect);
+// Tells assistive technology that a label's name (index in creation order), or
+// the form's description, has changed.
+void NotifyNameChange(TForm& form, std::size_t labelIndex);
+void NotifyDescriptionChange(TForm& form);
+
+} // namespace backend
+
+// Measures every label again, after the form's font or scale has changed.
+void RefitLabels(TForm& form);
+
+// Tells assistive technology once what an event handler changed: one name
+// change per label whose name differs from the one last told, one description
+// change; the intermediate states a handler went through are never told.
+void AnnounceChanges(TForm& form);
+// Takes the current names and description as known, telling nothing: for a
+// window's first state, before it is shown.
+void TakeAsAnnounced(TForm& form);
+
+// Fires the button's OnClick, then announces what the handler changed.
+void ClickButton(TButton& button, TForm& form);
+
+// Calls paint(label) for every label that meets dirty, in creation order.
+template <class Paint>
+void PaintLabels(const GraphicControls& graphics, const TRect& dirty, Paint paint) {
+    for (const TLabel::Impl* label : graphics.labels) {
+        if (label->bounds.Intersects(dirty)) {
+            paint(*label);
+        }
+    }
+}
+
+} // namespace vcl
