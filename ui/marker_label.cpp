@@ -24,8 +24,15 @@ duel::MarkerState TMarkerLabel::State() const {
     return changed ? duel::MarkerState::Changed : duel::MarkerState::Plain;
 }
 
+// Named anew only when its state changes: most calls of a reset change none.
 void TMarkerLabel::Describe() {
-    SetAccessibleName(duel::DescribeMarker(side_, group_, position_, State(), ReaderLanguage()));
+    const duel::MarkerState state = State();
+    if (named_ && state == namedState_) {
+        return;
+    }
+    named_ = true;
+    namedState_ = state;
+    SetAccessibleName(duel::DescribeMarker(side_, group_, position_, state, ReaderLanguage()));
 }
 
 duel::Language ReaderLanguage() {

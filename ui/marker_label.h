@@ -27,6 +27,8 @@ private:
     int position_;
     std::string glyph_;
     duel::Colour colour_{};
+    bool named_ = false;
+    duel::MarkerState namedState_{};
 };
 
 // The language of the user's locale, read once.

@@ -8,13 +8,24 @@
 #include <QApplication>
 #include <QColor>
 #include <QPalette>
+#include <QSize>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
 
 #include <array>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace vcl {
+
+// A caption laid out and measured once in the window's font: the board only
+// ever shows "o" and "x".
+struct CaptionLayout {
+    QStaticText text;
+    QSize size;
+};
 
 // The form's window: it paints the form's labels, which have no widget.
 class FormWindow final : public QWidget {
@@ -22,11 +33,15 @@ public:
     explicit FormWindow(const GraphicControls& graphics)
         : graphics_(graphics) {}
 
+    const CaptionLayout& Layout(const std::string& caption);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     const GraphicControls& graphics_;
+    std::map<std::string, CaptionLayout> captions_;
 };
 
 struct TForm::Impl {

@@ -5,28 +5,47 @@
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStaticText>
 
 namespace vcl {
 
+const CaptionLayout& FormWindow::Layout(const std::string& caption) {
+    auto cached = captions_.find(caption);
+    if (cached == captions_.end()) {
+        const QString text = ToQString(caption);
+        QStaticText laidOut(text);
+        laidOut.setTextFormat(Qt::PlainText);
+        laidOut.prepare(QTransform(), font());
+        const QSize size =
+            QFontMetrics(font()).boundingRect(QRect(), Qt::AlignLeft | Qt::AlignTop, text).size();
+        cached = captions_.emplace(caption, CaptionLayout{std::move(laidOut), size}).first;
+    }
+    return cached->second;
+}
+
+void FormWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        captions_.clear();
+    }
+    QWidget::changeEvent(event);
+}
+
 void FormWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    const QRect dirty = event->rect();
-    PaintLabels(graphics_, {dirty.x(), dirty.y(), dirty.width(), dirty.height()},
-                [&](const TLabel::Impl& label) {
-                    painter.setPen(ToQColor(label.color, palette()));
-                    painter.drawText(ToQRect(label.bounds), Qt::AlignLeft | Qt::AlignTop,
-                                     ToQString(label.caption));
-                });
+    const QRegion& dirty = event->region();
+    PaintLabels(
+        graphics_, [&](const TRect& bounds) { return dirty.intersects(ToQRect(bounds)); },
+        [&](const TLabel::Impl& label) {
+            painter.setPen(ToQColor(label.color, palette()));
+            painter.drawStaticText(label.bounds.left, label.bounds.top, Layout(label.caption).text);
+        });
 }
 
 namespace backend {
 
 TRect LabelBounds(TForm& form, const TLabel::Impl& label) {
-    const TForm::Impl& impl = form.Backend();
-    const QSize size =
-        QFontMetrics(impl.window.font())
-            .boundingRect(QRect(), Qt::AlignLeft | Qt::AlignTop, ToQString(label.caption))
-            .size();
+    TForm::Impl& impl = form.Backend();
+    const QSize size = impl.window.Layout(label.caption).size;
     return {Scaled(label.left, impl.scale), Scaled(label.top, impl.scale), size.width(),
             size.height()};
 }

@@ -81,11 +81,12 @@ void TakeAsAnnounced(TForm& form);
 // Fires the button's OnClick, then announces what the handler changed.
 void ClickButton(TButton& button, TForm& form);
 
-// Calls paint(label) for every label that meets dirty, in creation order.
-template <class Paint>
-void PaintLabels(const GraphicControls& graphics, const TRect& dirty, Paint paint) {
+// Calls paint(label), in creation order, for every label whose bounds meet
+// what is to be painted: meets(bounds) says.
+template <class Meets, class Paint>
+void PaintLabels(const GraphicControls& graphics, Meets meets, Paint paint) {
     for (const TLabel::Impl* label : graphics.labels) {
-        if (label->bounds.Intersects(dirty)) {
+        if (meets(label->bounds)) {
             paint(*label);
         }
     }

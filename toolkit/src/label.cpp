@@ -15,10 +15,13 @@ template <class Change> void Relocate(TLabel::Impl& label, Change change) {
         return;
     }
     TForm& form = *label.parent;
-    backend::Invalidate(form, label.bounds);
+    const TRect before = label.bounds;
     change();
     label.bounds = backend::LabelBounds(form, label);
-    backend::Invalidate(form, label.bounds);
+    backend::Invalidate(form, before);
+    if (label.bounds != before) {
+        backend::Invalidate(form, label.bounds);
+    }
 }
 
 } // namespace

@@ -51,8 +51,8 @@ std::string ToUtf8(const std::wstring& text);
 COLORREF ToColorRef(TColor color);
 HINSTANCE ProgramInstance();
 
-// Paints the form's labels that meet the dirty rectangle, in the form's font.
-void PaintLabels(HDC dc, const TForm::Impl& form, const RECT& dirty);
+// Paints the form's labels that meet dc's clipping region, in the form's font.
+void PaintLabels(HDC dc, const TForm::Impl& form);
 
 // Creates a child window of the given class on parent's window, in its font.
 HWND CreateChild(const wchar_t* windowClass, DWORD style, TForm& parent, ChildControl& control);

@@ -39,7 +39,7 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_PAINT: {
         PAINTSTRUCT paint{};
         HDC dc = BeginPaint(window, &paint);
-        PaintLabels(dc, *FormOf(window), paint.rcPaint);
+        PaintLabels(dc, *FormOf(window));
         EndPaint(window, &paint);
         return 0;
     }

@@ -3,23 +3,22 @@
 
 namespace vcl {
 
-namespace {
-
-TRect ToTRect(const RECT& rect) {
-    return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
-}
-
-} // namespace
-
-void PaintLabels(HDC dc, const TForm::Impl& form, const RECT& dirty) {
+void PaintLabels(HDC dc, const TForm::Impl& form) {
     const HGDIOBJ previous = SelectObject(dc, form.font);
     SetBkMode(dc, TRANSPARENT);
-    PaintLabels(form.graphics, ToTRect(dirty), [dc](const TLabel::Impl& label) {
-        SetTextColor(dc, ToColorRef(label.color));
-        const std::wstring caption = ToWide(label.caption);
-        TextOutW(dc, label.bounds.left, label.bounds.top, caption.c_str(),
-                 static_cast<int>(caption.size()));
-    });
+    PaintLabels(
+        form.graphics,
+        [dc](const TRect& bounds) {
+            const RECT rect{bounds.left, bounds.top, bounds.left + bounds.width,
+                            bounds.top + bounds.height};
+            return RectVisible(dc, &rect) != FALSE;
+        },
+        [dc](const TLabel::Impl& label) {
+            SetTextColor(dc, ToColorRef(label.color));
+            const std::wstring caption = ToWide(label.caption);
+            TextOutW(dc, label.bounds.left, label.bounds.top, caption.c_str(),
+                     static_cast<int>(caption.size()));
+        });
     SelectObject(dc, previous);
 }
 
