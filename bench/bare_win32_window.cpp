@@ -1,10 +1,13 @@
 // The yardstick for the Windows program's start-up: an empty Win32 window of
-// the Duel window's client size, titled "Bare".
+// the Duel window's client size, titled "Bare", that loads common controls 6
+// as the program does.
 
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
+
+#include <commctrl.h>
 
 namespace {
 
@@ -19,6 +22,8 @@ LRESULT CALLBACK BareProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 } // namespace
 
 int main() {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
     WNDCLASSW bareClass{};
     bareClass.lpfnWndProc = BareProc;
     bareClass.hInstance = GetModuleHandleW(nullptr);

@@ -1,61 +1,69 @@
-"""Whole-process start-up, from exec to the first painted frame, of the Duel
-window against a bare Qt window, side by side in one run: median times with
-hyperfine and peak resident memory with /usr/bin/time, under Xvfb and
-offscreen.
+"""Whole-process start-up, from exec to the first painted frame, and peak
+resident memory of the Duel window against two floors in one run: a bare Qt
+window, and a window with one label and one button in the board's font (the
+text floor). The programs take turns run after run, so a busy machine slows
+them alike; medians are printed, offscreen and under Xvfb.
 
-usage: startup_bench.py DUEL_FIRST_PAINT BARE_FIRST_PAINT [RUNS]
+usage: startup_bench.py DUEL BARE TEXT [RUNS]   (each a *_first_paint build)
 """
 
-import json
 import os
 import statistics
-import subprocess
 import sys
-import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
 from x11_session import Xvfb  # noqa: E402
 
 
-def median_seconds(programs, env, runs):
-    with tempfile.NamedTemporaryFile(suffix=".json") as report:
-        subprocess.run(["hyperfine", "--style", "none", "-N", "--warmup", "5", "--runs", str(runs),
-                        "--export-json", report.name, *programs],
-                       env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        results = json.load(open(report.name))["results"]
-    return [result["median"] for result in results]
+QUIET = [(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
+         (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)]
 
 
-def peak_kib(program, env, runs=10):
-    peaks = []
+def run_once(program, env):
+    """Seconds from exec to exit and peak resident KiB of one run."""
+    started = time.perf_counter()
+    pid = os.posix_spawn(program, [program], env, file_actions=QUIET)
+    _, status, usage = os.wait4(pid, 0)
+    elapsed = time.perf_counter() - started
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"{program} failed")
+    return elapsed, usage.ru_maxrss
+
+
+def measure(programs, env, runs):
+    for program in programs:  # warm the page cache
+        run_once(program, env)
+    samples = {program: [] for program in programs}
     for _ in range(runs):
-        result = subprocess.run(["/usr/bin/time", "-f", "%M", program], env=env, check=True,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        peaks.append(int(result.stderr.strip().splitlines()[-1]))
-    return statistics.median(peaks)
+        for program in programs:
+            samples[program].append(run_once(program, env))
+    times = [statistics.median(t for t, _ in samples[p]) for p in programs]
+    peaks = [statistics.median(m for _, m in samples[p]) for p in programs]
+    return times, peaks
 
 
-def measure(name, programs, env, runs):
-    duel_time, bare_time = median_seconds(programs, env, runs)
-    duel_peak, bare_peak = (peak_kib(program, env) for program in programs)
-    return [(f"start-up to first paint, {name}", f"{duel_time * 1000:.1f} ms", f"{bare_time * 1000:.1f} ms",
-             f"{duel_time / bare_time:.2f}"),
-            (f"peak resident memory, {name}", f"{duel_peak / 1024:.1f} MiB", f"{bare_peak / 1024:.1f} MiB",
-             f"{duel_peak / bare_peak:.2f}")]
+def rows(name, programs, env, runs):
+    (duel_t, bare_t, text_t), (duel_m, bare_m, text_m) = measure(programs, env, runs)
+    return [(f"start-up to first paint, {name}", f"{duel_t * 1000:.1f} ms", f"{text_t * 1000:.1f} ms",
+             f"{bare_t * 1000:.1f} ms", f"x{duel_t / text_t:.3f}", f"x{duel_t / bare_t:.3f}"),
+            (f"peak resident memory, {name}", f"{duel_m / 1024:.1f} MiB", f"{text_m / 1024:.1f} MiB",
+             f"{bare_m / 1024:.1f} MiB", f"x{duel_m / text_m:.3f}", f"x{duel_m / bare_m:.3f}")]
 
 
-def main(duel, bare, runs="30"):
-    programs = [os.path.abspath(duel), os.path.abspath(bare)]
+def main(duel, bare, text, runs="40"):
+    programs = [os.path.abspath(p) for p in (duel, bare, text)]
     base = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
-    rows = measure("offscreen", programs, dict(base, QT_QPA_PLATFORM="offscreen"), int(runs))
+    table = rows("offscreen", programs, dict(base, QT_QPA_PLATFORM="offscreen"), int(runs))
     with Xvfb() as x:
-        rows += measure("Xvfb", programs, x.environment(), int(runs))
-    print(f"{'':40} {'Duel':>10} {'bare':>10} {'Duel/bare':>10}")
-    for label, duel_value, bare_value, ratio in rows:
-        print(f"{label:40} {duel_value:>10} {bare_value:>10} {ratio:>10}")
+        table += rows("Xvfb", programs, x.environment(), int(runs))
+    print(f"{'':36} {'Duel':>9} {'text':>9} {'bare':>9} {'Duel/text':>10} {'Duel/bare':>10}")
+    for row in table:
+        print(f"{row[0]:36} " + " ".join(f"{cell:>9}" for cell in row[1:4]) +
+              " " + " ".join(f"{cell:>10}" for cell in row[4:]))
 
 
 if __name__ == "__main__":
-    if len(sys.argv) not in (3, 4):
+    if len(sys.argv) not in (4, 5):
         sys.exit(__doc__)
     main(*sys.argv[1:])

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QStyleFactory>
 
 #include <array>
@@ -57,14 +59,16 @@ void ReportStartFailure(QtMsgType type, const QMessageLogContext& context, const
     }
 }
 
-// The program's icon: every PNG the executable carries under :/icons, named
-// NAME-SIZE.png. Giving the size up front spares decoding each image to learn it.
+// The program's icon: every PNG the executable carries under :/icons. Read as
+// PNG by name, since finding the format out would load every image plugin
+// there is, which costs more memory than the rest of the window.
 QIcon ApplicationIcon() {
     QIcon icon;
     const QDir icons(QStringLiteral(":/icons"));
     for (const QFileInfo& file : icons.entryInfoList({QStringLiteral("*.png")}, QDir::Files)) {
-        const int size = file.baseName().section(QLatin1Char('-'), -1).toInt();
-        icon.addFile(file.filePath(), QSize(size, size));
+        QImageReader reader(file.filePath(), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
     }
     return icon;
 }
