@@ -1,6 +1,7 @@
-"""Time from starting a program to its window being on screen, median of RUNS,
-for each (TITLE, COMMAND...) given, in a private Xvfb. Used for the Windows
-program under Wine, where no in-process hook is at hand.
+"""Time from starting a program to its window being mapped, median of RUNS,
+for each TITLE=PROGRAM given, in a private Xvfb, the programs taking turns;
+each against the first. Used for the Windows program under Wine, where no
+in-process hook is at hand.
 
 usage: window_startup.py RUNS TITLE=PROGRAM [TITLE=PROGRAM ...]
        (a PROGRAM ending in .exe runs under wine)
@@ -32,12 +33,19 @@ def time_to_window(x, title, program):
 
 
 def main(runs, *pairs):
+    programs = [pair.split("=", 1) for pair in pairs]
     with Xvfb() as x:
-        for pair in pairs:
-            title, program = pair.split("=", 1)
+        for title, program in programs:
             time_to_window(x, title, program)  # warm-up
-            times = [time_to_window(x, title, program) for _ in range(int(runs))]
-            print(f"{title:10} start to window: median {statistics.median(times) * 1000:.0f} ms over {runs} runs")
+        times = {title: [] for title, _ in programs}
+        for _ in range(int(runs)):
+            for title, program in programs:
+                times[title].append(time_to_window(x, title, program))
+    first = statistics.median(times[programs[0][0]])
+    for title, _ in programs:
+        median = statistics.median(times[title])
+        print(f"{'Wine: start to mapped window, ' + title:40} {median * 1000:>7.0f} ms"
+              f"   x{first / median:.3f} of it for {programs[0][0]}")
 
 
 if __name__ == "__main__":

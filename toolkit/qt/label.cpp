@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QStaticText>
 
 namespace vcl {
@@ -50,8 +51,20 @@ TRect LabelBounds(TForm& form, const TLabel::Impl& label) {
             size.height()};
 }
 
-void Invalidate(TForm& form, const TRect& rect) {
-    form.Backend().window.update(ToQRect(rect));
+void Invalidate(TForm& form, const std::vector<TRect>& rects) {
+    QList<QRect> dirty;
+    dirty.reserve(static_cast<qsizetype>(rects.size()));
+    for (const TRect& rect : rects) {
+        dirty.append(ToQRect(rect));
+    }
+    QRegion region;
+    region.setRects(dirty.constData(), static_cast<int>(dirty.size()));
+    form.Backend().window.update(region);
+}
+
+void ScheduleRepaint(TForm& form) {
+    QMetaObject::invokeMethod(
+        &form.Backend().window, [&form] { RepaintChanged(form); }, Qt::QueuedConnection);
 }
 
 void NotifyNameChange(TForm& form, std::size_t labelIndex) {

@@ -44,6 +44,7 @@ void ClickButton(TButton& button, TForm& form) {
     if (button.OnClick) {
         button.OnClick(&button);
     }
+    RepaintChanged(form);
     AnnounceChanges(form);
 }
 

@@ -46,10 +46,15 @@ struct TLabel::Impl {
     std::string accessibleName;
     // The name assistive technology was last told of.
     std::string announcedName;
+    // Changed since the last paint pass was asked for.
+    bool changed = false;
 };
 
 struct GraphicControls {
     std::vector<TLabel::Impl*> labels;
+    // What no label covers any more and must be repainted as background.
+    std::vector<TRect> uncovered;
+    bool repaintScheduled = false;
     std::string description;
     std::string announcedDescription;
 };
@@ -58,14 +63,20 @@ namespace backend {
 
 // The caption's rectangle at the label's place, in the form's font and scale.
 TRect LabelBounds(TForm& form, const TLabel::Impl& label);
-// Marks a part of the client area for the next paint pass.
-void Invalidate(TForm& form, const TRect& rect);
+// Marks these parts of the client area for the next paint pass, all at once.
+void Invalidate(TForm& form, const std::vector<TRect>& rects);
+// Has RepaintChanged(form) run once the event being handled is done.
+void ScheduleRepaint(TForm& form);
 // Tells assistive technology that a label's name (index in creation order), or
 // the form's description, has changed.
 void NotifyNameChange(TForm& form, std::size_t labelIndex);
 void NotifyDescriptionChange(TForm& form);
 
 } // namespace backend
+
+// Hands the rectangles of every label changed since the last call, and of
+// what labels no longer cover, to the platform's next paint pass at once.
+void RepaintChanged(TForm& form);
 
 // Measures every label again, after the form's font or scale has changed.
 void RefitLabels(TForm& form);
@@ -78,7 +89,7 @@ void AnnounceChanges(TForm& form);
 // window's first state, before it is shown.
 void TakeAsAnnounced(TForm& form);
 
-// Fires the button's OnClick, then announces what the handler changed.
+// Fires the button's OnClick, then repaints and announces what it changed.
 void ClickButton(TButton& button, TForm& form);
 
 // Calls paint(label), in creation order, for every label whose bounds meet

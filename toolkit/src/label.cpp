@@ -8,20 +8,35 @@ namespace vcl {
 
 namespace {
 
-// Repaints where the label was and where it is now.
-template <class Change> void Relocate(TLabel::Impl& label, Change change) {
-    if (label.parent == nullptr) {
-        change();
+// A handler changes many labels; the platform hears of them once, after it.
+void MarkChanged(TLabel::Impl& label) {
+    if (label.parent == nullptr || label.changed) {
         return;
     }
-    TForm& form = *label.parent;
-    const TRect before = label.bounds;
-    change();
-    label.bounds = backend::LabelBounds(form, label);
-    backend::Invalidate(form, before);
-    if (label.bounds != before) {
-        backend::Invalidate(form, label.bounds);
+    label.changed = true;
+    GraphicControls& graphics = label.parent->Backend().graphics;
+    if (!graphics.repaintScheduled) {
+        graphics.repaintScheduled = true;
+        backend::ScheduleRepaint(*label.parent);
     }
+}
+
+void Uncover(TLabel::Impl& label, const TRect& bounds) {
+    label.parent->Backend().graphics.uncovered.push_back(bounds);
+}
+
+// Repaints where the label was and where it is now.
+template <class Change> void Relocate(TLabel::Impl& label, Change change) {
+    change();
+    if (label.parent == nullptr) {
+        return;
+    }
+    const TRect before = label.bounds;
+    label.bounds = backend::LabelBounds(*label.parent, label);
+    if (label.bounds != before) {
+        Uncover(label, before);
+    }
+    MarkChanged(label);
 }
 
 } // namespace
@@ -34,17 +49,18 @@ TLabel::~TLabel() {
     if (impl_->parent == nullptr) {
         return;
     }
-    TForm& form = *impl_->parent;
-    auto& labels = form.Backend().graphics.labels;
+    auto& labels = impl_->parent->Backend().graphics.labels;
     labels.erase(std::find(labels.begin(), labels.end(), impl_.get()));
-    backend::Invalidate(form, impl_->bounds);
+    Uncover(*impl_, impl_->bounds);
+    impl_->changed = false;
+    MarkChanged(*impl_);
 }
 
 void TLabel::SetParent(TForm& parent) {
     impl_->parent = &parent;
     parent.Backend().graphics.labels.push_back(impl_.get());
     impl_->bounds = backend::LabelBounds(parent, *impl_);
-    backend::Invalidate(parent, impl_->bounds);
+    MarkChanged(*impl_);
 }
 
 void TLabel::SetLeft(int left) {
@@ -73,8 +89,22 @@ void TLabel::SetFontColor(TColor color) {
         return;
     }
     impl_->color = color;
-    if (impl_->parent != nullptr) {
-        backend::Invalidate(*impl_->parent, impl_->bounds);
+    MarkChanged(*impl_);
+}
+
+void RepaintChanged(TForm& form) {
+    GraphicControls& graphics = form.Backend().graphics;
+    graphics.repaintScheduled = false;
+    std::vector<TRect> rects = std::move(graphics.uncovered);
+    graphics.uncovered.clear();
+    for (TLabel::Impl* label : graphics.labels) {
+        if (label->changed) {
+            label->changed = false;
+            rects.push_back(label->bounds);
+        }
+    }
+    if (!rects.empty()) {
+        backend::Invalidate(form, rects);
     }
 }
 

@@ -51,6 +51,9 @@ std::string ToUtf8(const std::wstring& text);
 COLORREF ToColorRef(TColor color);
 HINSTANCE ProgramInstance();
 
+// Posted to a form to hand its changed labels to the paint pass.
+inline constexpr UINT kRepaintChanged = WM_APP + 1;
+
 // Paints the form's labels that meet dc's clipping region, in the form's font.
 void PaintLabels(HDC dc, const TForm::Impl& form);
 

@@ -36,6 +36,9 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         FillRect(reinterpret_cast<HDC>(wParam), &client, FormOf(window)->background);
         return 1;
     }
+    case kRepaintChanged:
+        RepaintChanged(*FormOf(window)->form);
+        return 0;
     case WM_PAINT: {
         PAINTSTRUCT paint{};
         HDC dc = BeginPaint(window, &paint);

@@ -39,9 +39,20 @@ TRect LabelBounds(TForm& form, const TLabel::Impl& label) {
             metrics.tmHeight};
 }
 
-void Invalidate(TForm& form, const TRect& rect) {
-    const RECT dirty{rect.left, rect.top, rect.left + rect.width, rect.top + rect.height};
-    InvalidateRect(form.Backend().window, &dirty, TRUE);
+void Invalidate(TForm& form, const std::vector<TRect>& rects) {
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    for (const TRect& rect : rects) {
+        HRGN part =
+            CreateRectRgn(rect.left, rect.top, rect.left + rect.width, rect.top + rect.height);
+        CombineRgn(region, region, part, RGN_OR);
+        DeleteObject(part);
+    }
+    InvalidateRgn(form.Backend().window, region, TRUE);
+    DeleteObject(region);
+}
+
+void ScheduleRepaint(TForm& form) {
+    PostMessageW(form.Backend().window, kRepaintChanged, 0, 0);
 }
 
 void NotifyNameChange(TForm& form, std::size_t labelIndex) {
