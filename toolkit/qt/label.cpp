@@ -8,6 +8,9 @@
 #include <QRegion>
 #include <QStaticText>
 
+#include <algorithm>
+#include <vector>
+
 namespace vcl {
 
 const CaptionLayout& FormWindow::Layout(const std::string& caption) {
@@ -51,14 +54,16 @@ TRect LabelBounds(TForm& form, const TLabel::Impl& label) {
             size.height()};
 }
 
+// In reading order, each rectangle joins the region at its end, which is cheap.
 void Invalidate(TForm& form, const std::vector<TRect>& rects) {
-    QList<QRect> dirty;
-    dirty.reserve(static_cast<qsizetype>(rects.size()));
-    for (const TRect& rect : rects) {
-        dirty.append(ToQRect(rect));
-    }
+    std::vector<TRect> sorted = rects;
+    std::sort(sorted.begin(), sorted.end(), [](const TRect& a, const TRect& b) {
+        return a.top != b.top ? a.top < b.top : a.left < b.left;
+    });
     QRegion region;
-    region.setRects(dirty.constData(), static_cast<int>(dirty.size()));
+    for (const TRect& rect : sorted) {
+        region += ToQRect(rect);
+    }
     form.Backend().window.update(region);
 }
 
