@@ -7,23 +7,17 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-
 namespace {
 
+// The window's button: the focused widget once the window is shown.
 QPushButton* ShowWindow() {
     vcl::Application().CreateForm(Form1);
     Form1->Show();
     QCoreApplication::processEvents();
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    const auto duel = std::find_if(windows.begin(), windows.end(), [](const QWidget* window) {
-        return window->isVisible() && window->windowTitle() == QLatin1String("Duel");
-    });
-    return duel == windows.end() ? nullptr : (*duel)->findChild<QPushButton*>();
+    return qobject_cast<QPushButton*>(QApplication::focusWidget());
 }
 
 void Click(QPushButton* button) {
