@@ -1,7 +1,8 @@
 # Packages: a .deb for Debian and Ubuntu desktops, a zip for Windows.
 set(CPACK_PACKAGE_NAME duel)
 set(CPACK_PACKAGE_VENDOR "The Duel developers")
-set(CPACK_PACKAGE_CONTACT "The Duel developers")
+# A reserved domain: the package names its makers without sending mail to anyone.
+set(CPACK_PACKAGE_CONTACT "The Duel developers <duel@duelboard.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
@@ -16,6 +17,8 @@ else()
     set(CPACK_GENERATOR DEB)
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    # A game of chance, so it lives where Debian keeps games: /usr/games, with
+    # its manual page in section 6.
     set(CPACK_DEBIAN_PACKAGE_SECTION games)
     set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Duel shows a board of four blue and four green wedges of markers;
 one click or key press draws a fair new outcome of the duel.")
@@ -28,6 +31,7 @@ one click or key press draws a fair new outcome of the duel.")
         ${PROJECT_BINARY_DIR}/io.github.duelboard.Duel.metainfo.xml @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/io.github.duelboard.Duel.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    include(DuelDebianDocs)
 endif()
 
 include(CPack)

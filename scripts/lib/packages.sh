@@ -37,4 +37,4 @@ ensure_i386_architecture() {
 }
 
 # What making and checking the packages needs on top of the builds.
-PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream)
+PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream lintian devscripts binutils man-db)

@@ -1,6 +1,7 @@
-"""The Windows executable as Windows sees it: a 32-bit GUI PE that imports
-only Windows' own DLLs and carries one manifest and one icon, with no
-version block.
+"""The Windows executable as Windows sees it: a 32-bit GUI PE that the loader
+may place anywhere and keeps out of executing data, that imports only
+Windows' own DLLs and carries one manifest and one icon, with no version
+block.
 
 usage: pe_check.py duel.exe
 """
@@ -26,6 +27,15 @@ def check(path):
         failures.append("not PE32")
     if pe.OPTIONAL_HEADER.Subsystem != pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"]:
         failures.append(f"subsystem {pe.OPTIONAL_HEADER.Subsystem}, not GUI")
+
+    characteristics = pe.OPTIONAL_HEADER.DllCharacteristics
+    for flag in ("IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE", "IMAGE_DLLCHARACTERISTICS_NX_COMPAT"):
+        if not characteristics & pefile.DLL_CHARACTERISTICS[flag]:
+            failures.append(f"not marked {flag.removeprefix('IMAGE_DLLCHARACTERISTICS_')}")
+    # Without its relocations the loader cannot move the image, whatever the flag says.
+    relocations = pe.OPTIONAL_HEADER.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_BASERELOC"]]
+    if pe.FILE_HEADER.IMAGE_FILE_RELOCS_STRIPPED or relocations.Size == 0:
+        failures.append("no base relocations")
 
     imports = {entry.dll.decode().lower() for entry in pe.DIRECTORY_ENTRY_IMPORT}
     if imports - SYSTEM_DLLS:
