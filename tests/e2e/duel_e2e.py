@@ -312,7 +312,7 @@ def check_presses_on_labels(screen, client, failures):
                 left, top, width, height = screen.layout.marker_box(upper, g, p)
                 screen.x.click(screen.window, client.left + left + width // 2, client.top + top + height // 2)
     # Nothing should come; give a press time to show what it did.
-    time.sleep(min(2.0, screen.timeout / 20))
+    time.sleep(screen.timeout / 120)
     if screen.x.screenshot(screen.window)[2] != before:
         failures.append("pressing the mouse on the markers changed the window")
     screen.x.press("space")

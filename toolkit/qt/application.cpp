@@ -1,9 +1,11 @@
 #include "backend.h"
+#include "scale.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QScreen>
 #include <QStyleFactory>
 
 #include <array>
@@ -18,9 +20,9 @@ namespace {
 // Where Debian's fonts-wine keeps a Tahoma that fontconfig does not scan.
 constexpr const char* kWineTahoma = "/usr/share/wine/fonts/tahoma.ttf";
 
-// Sizes and places are plain pixels whatever the screen; only the font follows
-// the screen's dots per inch. Qt's own scaling would grow everything.
-// The environment is changed before Qt starts any thread.
+// The toolkit scales the window itself (scale.h), from the screen's dots per
+// inch; Qt's own scaling, or a factor from the environment, would grow it by
+// another rule or twice. The environment is changed before Qt starts any thread.
 void KeepPixelsPlain() {
     setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1); // NOLINT(concurrency-mt-unsafe)
     unsetenv("QT_SCALE_FACTOR");                 // NOLINT(concurrency-mt-unsafe)
@@ -57,14 +59,23 @@ void ReportStartFailure(QtMsgType type, const QMessageLogContext& context, const
     }
 }
 
-// The program's icon: every PNG the executable carries under :/icons, named
-// NAME-SIZE.png. Giving the size up front spares decoding each image to learn it.
-QIcon ApplicationIcon() {
+// The window icon's sizes at a scale of 1; the window manager asks for them
+// times the scale.
+constexpr int kLargestWindowIcon = 64;
+
+// The program's icon: the PNGs the executable carries under :/icons, named
+// NAME-SIZE.png, up to the largest the screen's scale calls for: every size
+// is sent to the X server, and a 256-pixel image is 256 KiB of it. Giving the
+// size up front spares decoding each image to learn it.
+QIcon ApplicationIcon(double scale) {
     QIcon icon;
+    const int largest = Scaled(kLargestWindowIcon, scale);
     const QDir icons(QStringLiteral(":/icons"));
     for (const QFileInfo& file : icons.entryInfoList({QStringLiteral("*.png")}, QDir::Files)) {
         const int size = file.baseName().section(QLatin1Char('-'), -1).toInt();
-        icon.addFile(file.filePath(), QSize(size, size));
+        if (size <= largest) {
+            icon.addFile(file.filePath(), QSize(size, size));
+        }
     }
     return icon;
 }
@@ -77,7 +88,8 @@ void TApplication::Impl::Start() {
     application = std::make_unique<QApplication>(argc, argv.data());
     qInstallMessageHandler(previous);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setWindowIcon(ApplicationIcon());
+    QApplication::setWindowIcon(
+        ApplicationIcon(ScaleFactor(QGuiApplication::primaryScreen()->logicalDotsPerInchY())));
     QGuiApplication::setDesktopFileName(QStringLiteral("duel"));
     MakeTahomaAvailable();
 }
