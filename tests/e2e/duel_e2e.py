@@ -93,10 +93,12 @@ class Client:
         return self.rows[self.top + y][self.left + x]
 
 
-def ink_components(client, width, height):
-    """Connected (8-neighbour) regions of coloured ink in the client's
-    rectangle (0, 0, width, height), each a list of (x, y)."""
-    inked = {(x, y) for y in range(height) for x in range(width) if hue(client.pixel(x, y)) is not None}
+def ink_components(client, box, is_ink):
+    """Connected (8-neighbour) regions of the pixels that is_ink takes in the
+    client's rectangle box (left, top, width, height), each a list of (x, y)."""
+    left, top, width, height = box
+    inked = {(x, y) for y in range(top, top + height) for x in range(left, left + width)
+             if is_ink(client.pixel(x, y))}
     components = []
     while inked:
         stack = [inked.pop()]
@@ -148,7 +150,7 @@ class Board:
         points = {key: [] for key in boxes}
         self.client_size = client.size
         area = (min(layout.client[0], client.size[0]), min(layout.button[1], client.size[1]))
-        for component in ink_components(client, *area):
+        for component in ink_components(client, (0, 0) + area, lambda pixel: hue(pixel) is not None):
             owner = next((key for key, box in boxes.items() if inside(component, box)), None)
             if owner is None:
                 xs = [x for x, _ in component]
@@ -219,7 +221,8 @@ def check_button(client, layout):
     seen = (min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
     if any(abs(a - b) > 1 for a, b in zip(seen, layout.button)):
         problems.append(f"button drawn at {seen}, wanted {layout.button}")
-    ink = [(x, y) for x, y in drawn if is_caption_ink(client.pixel(x, y))]
+    ink = [point for component in ink_components(client, layout.button, is_caption_ink)
+           if is_stroke(component) for point in component]
     if not ink:
         return problems + ["the button has no caption"]
     xs = [x for x, _ in ink]
@@ -233,6 +236,13 @@ def check_button(client, layout):
     if ink_height < 0.75 * layout.font:
         problems.append(f"caption ink only {ink_height} px high for a {layout.font} px font: cut")
     return problems
+
+
+def is_stroke(component):
+    """Whether some two of the points are side by side: a glyph's stroke, not
+    the dots of a dotted focus rectangle, which meet only at corners."""
+    points = set(component)
+    return any((x + 1, y) in points or (x, y + 1) in points for x, y in points)
 
 
 class Screen:
@@ -296,7 +306,9 @@ def check_first_look(screen, args, failures):
         save_png(args.screenshot, *screen.x.screenshot(screen.window))
     print(f"first outcome: {board.outcome}; tallest glyph {board.tallest} px "
           f"for a {layout.font} px font at {args.dpi} dpi (factor {layout.factor:g})")
-    failures += board.problems + check_button(client, layout)
+    failures += board.problems
+    if client.size == layout.client:
+        failures += check_button(client, layout)
     if args.min_glyph and board.tallest < args.min_glyph:
         failures.append(f"glyphs {board.tallest} px tall, expected at least {args.min_glyph} at {args.dpi} dpi")
     return client

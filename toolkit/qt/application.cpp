@@ -5,12 +5,15 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QScreen>
 #include <QStyleFactory>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace vcl {
@@ -22,7 +25,7 @@ constexpr const char* kWineTahoma = "/usr/share/wine/fonts/tahoma.ttf";
 
 // The toolkit scales the window itself (scale.h), from the screen's dots per
 // inch; Qt's own scaling, or a factor from the environment, would grow it by
-// another rule or twice. The environment is changed before Qt starts any thread.
+// another rule or twice.
 void KeepPixelsPlain() {
     setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1); // NOLINT(concurrency-mt-unsafe)
     unsetenv("QT_SCALE_FACTOR");                 // NOLINT(concurrency-mt-unsafe)
@@ -38,18 +41,65 @@ void MakeTahomaAvailable() {
     }
 }
 
+// Qt 6.4 tries X11 alone unless the session's type says Wayland; with a
+// compositor and no X server the window can only open through Wayland.
+void ChooseWaylandWithoutX() {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
+        std::getenv("WAYLAND_DISPLAY") != nullptr) {
+        setenv("QT_QPA_PLATFORM", "wayland", 1); // NOLINT(concurrency-mt-unsafe): no thread yet
+    }
+}
+
+// With no session bus there is no screen reader to talk to, and Qt's
+// accessibility bridge would have libdbus launch a bus of its own, which
+// outlives the program and leaves a file under $HOME. libdbus finds a user bus
+// in $XDG_RUNTIME_DIR/bus by itself; an unknown transport fails at once.
+void StartNoSessionBus() {
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) {
+        return;
+    }
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr) {
+        std::error_code error;
+        if (std::filesystem::is_socket(std::filesystem::path(runtime) / "bus", error)) {
+            return;
+        }
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1); // NOLINT(concurrency-mt-unsafe)
+}
+
+bool HasWaylandPlugin() {
+    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                         QStringLiteral("/platforms"));
+    return !platforms.entryList({QStringLiteral("libqwayland*")}, QDir::Files).isEmpty();
+}
+
+// Why no window can open, in words a user can act on.
+std::string NoDisplayReason() {
+    const char* display = std::getenv("DISPLAY"); // NOLINT(concurrency-mt-unsafe)
+    if (display != nullptr) {
+        return std::string("DISPLAY=") + display;
+    }
+    const char* wayland = std::getenv("WAYLAND_DISPLAY"); // NOLINT(concurrency-mt-unsafe)
+    if (wayland == nullptr) {
+        return "DISPLAY is not set";
+    }
+    const std::string compositor = std::string("WAYLAND_DISPLAY=") + wayland;
+    if (!HasWaylandPlugin()) {
+        return compositor + " needs Qt's Wayland platform plugin, package qt6-wayland, which is "
+                            "not installed; DISPLAY is not set";
+    }
+    return compositor + ", DISPLAY is not set";
+}
+
 // While Qt starts, its platform plugin's complaints are held back; if it cannot
 // start at all, the user gets one line saying why instead of an abort and
 // advice to reinstall.
 void ReportStartFailure(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtFatalMsg) {
-        const char* display =
-            std::getenv("DISPLAY"); // NOLINT(concurrency-mt-unsafe): no thread yet
         // Nothing is left to do if stderr itself fails.
-        static_cast<void>(std::fprintf(
-            stderr, "duel: cannot open a display (%s%s); it needs a graphical desktop\n",
-            display != nullptr ? "DISPLAY=" : "DISPLAY is not set",
-            display != nullptr ? display : ""));
+        static_cast<void>(
+            std::fprintf(stderr, "duel: cannot open a display (%s); it needs a graphical desktop\n",
+                         NoDisplayReason().c_str()));
         std::_Exit(1);
     }
     const bool fromPlatform =
@@ -82,8 +132,11 @@ QIcon ApplicationIcon(double scale) {
 
 } // namespace
 
+// The environment is changed before Qt starts any thread.
 void TApplication::Impl::Start() {
     KeepPixelsPlain();
+    ChooseWaylandWithoutX();
+    StartNoSessionBus();
     const QtMessageHandler previous = qInstallMessageHandler(ReportStartFailure);
     application = std::make_unique<QApplication>(argc, argv.data());
     qInstallMessageHandler(previous);
