@@ -1,12 +1,15 @@
 """End to end: the real duel program in a private Xvfb, looked at through
 screenshots, clicked and typed at, then closed like a person closes it.
 
-usage: duel_e2e.py [--wine] [--dpi N] [--wrapper CMD] [--timeout S] PROGRAM [SCREENSHOT.png]
+usage: duel_e2e.py [--wine] [--dpi N] [--wrapper CMD] [--timeout S] [--env NAME=VALUE]
+                   [--xft-dpi N] PROGRAM [SCREENSHOT.png]
 
 --wine runs a Windows PROGRAM under Wine (WINEPREFIX must be ready);
 --dpi N makes the screen N dots per inch: Xft.dpi for Qt, LogPixels for Wine;
 --wrapper CMD starts the program through CMD (e.g. "valgrind -q"), a slow start;
---timeout S is how long a person waits for the window and for each change.
+--timeout S is how long a person waits for the window and for each change;
+--env NAME=VALUE sets a variable for the program (again for more);
+--xft-dpi N sets Xft.dpi apart from --dpi (for a dpi the program takes elsewhere).
 
 What the window should look like follows the screen: below 144 dpi places and
 sizes are plain pixels and the font is 8 points; from 144 dpi on everything
@@ -294,7 +297,7 @@ def set_wine_dpi(dpi):
     subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
 
 
-def check_first_look(screen, args, failures):
+def check_first_look(screen, args, started, failures):
     """The window as first shown: its size, board, markers and button."""
     board = screen.wait("a window whose board reads legal", lambda rows, board: board.legal)
     layout = screen.layout
@@ -304,7 +307,8 @@ def check_first_look(screen, args, failures):
                         f"not {layout.client[0]} x {layout.client[1]} at {args.dpi} dpi")
     if args.screenshot:
         save_png(args.screenshot, *screen.x.screenshot(screen.window))
-    print(f"first outcome: {board.outcome}; tallest glyph {board.tallest} px "
+    print(f"first outcome, {time.monotonic() - started:.1f} s after the start: {board.outcome}; "
+          f"tallest glyph {board.tallest} px "
           f"for a {layout.font} px font at {args.dpi} dpi (factor {layout.factor:g})")
     failures += board.problems
     if client.size == layout.client:
@@ -366,12 +370,14 @@ def run(args):
         set_wine_dpi(args.dpi)
     with Xvfb(width=1024, height=768, dpi=args.dpi) as x:
         if not args.wine:
-            x.set_resource("Xft.dpi", args.dpi)
-        process = subprocess.Popen(command, env=x.environment(), stdout=subprocess.DEVNULL)
+            x.set_resource("Xft.dpi", args.xft_dpi or args.dpi)
+        extra = dict(setting.split("=", 1) for setting in args.env)
+        started = time.monotonic()
+        process = subprocess.Popen(command, env=x.environment(**extra), stdout=subprocess.DEVNULL)
         try:
             window = x.find_window("Duel", timeout=args.timeout, process=process)
             screen = Screen(x, window, Layout(args.dpi), args.timeout, last_shot)
-            client = check_first_look(screen, args, failures)
+            client = check_first_look(screen, args, started, failures)
             check_presses_on_labels(screen, client, failures)
             check_clicks_and_keys(screen, client, failures)
             x.close(window)
@@ -399,6 +405,8 @@ def main():
     parser.add_argument("--dpi", type=int, default=96)
     parser.add_argument("--wrapper", default="", help="command that starts the program, e.g. 'valgrind -q'")
     parser.add_argument("--timeout", type=float, default=60.0, help="seconds to wait for each sight")
+    parser.add_argument("--env", action="append", default=[], metavar="NAME=VALUE")
+    parser.add_argument("--xft-dpi", type=int, default=0, help="Xft.dpi, when not the --dpi")
     parser.add_argument("--min-glyph", type=int, default=0, help="least ink height of a glyph, in pixels")
     parser.add_argument("program")
     parser.add_argument("screenshot", nargs="?")

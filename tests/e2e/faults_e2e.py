@@ -100,15 +100,16 @@ def live_children():
 
 
 def check_no_session_bus(program, failures):
-    """With no session bus the program starts none: after a run nothing is
-    left under $HOME, no process of its own outlives it, and it says nothing."""
+    """With no session bus (and no XDG_RUNTIME_DIR) the program starts none:
+    after a run nothing is left under $HOME, no process of its own outlives
+    it, and it says nothing."""
     if shutil.which("dbus-launch") is None:
         failures.append("no session bus: dbus-launch is not installed, so a bus the program "
                         "launched could not be seen")
         return
-    with tempfile.TemporaryDirectory() as home, tempfile.TemporaryDirectory() as runtime, Xvfb() as x:
-        env = {k: v for k, v in x.environment(HOME=home, XDG_RUNTIME_DIR=runtime).items()
-               if k != "DBUS_SESSION_BUS_ADDRESS"}
+    with tempfile.TemporaryDirectory() as home, Xvfb() as x:
+        env = {k: v for k, v in x.environment(HOME=home).items()
+               if k not in ("DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")}
         adopt_orphans()
         before = live_children()
         process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <string_view>
 
 namespace vcl {
 
@@ -26,7 +25,7 @@ constexpr const char* kWineTahoma = "/usr/share/wine/fonts/tahoma.ttf";
 // The toolkit scales the window itself (scale.h), from the screen's dots per
 // inch; Qt's own scaling, or a factor from the environment, would grow it by
 // another rule or twice.
-void KeepPixelsPlain() {
+void KeepQtFromScaling() {
     setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1); // NOLINT(concurrency-mt-unsafe)
     unsetenv("QT_SCALE_FACTOR");                 // NOLINT(concurrency-mt-unsafe)
     unsetenv("QT_SCREEN_SCALE_FACTORS");         // NOLINT(concurrency-mt-unsafe)
@@ -91,21 +90,17 @@ std::string NoDisplayReason() {
     return compositor + ", DISPLAY is not set";
 }
 
-// While Qt starts, its platform plugin's complaints are held back; if it cannot
-// start at all, the user gets one line saying why instead of an abort and
-// advice to reinstall.
-void ReportStartFailure(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+// While Qt starts, what it says is held back: its platform plugins' complaints
+// (some, like Wayland's, under no category) and its note that the session has
+// no XDG_RUNTIME_DIR. If it cannot start at all, the user gets one line saying
+// why instead of an abort and advice to reinstall.
+void ReportStartFailure(QtMsgType type, const QMessageLogContext&, const QString&) {
     if (type == QtFatalMsg) {
         // Nothing is left to do if stderr itself fails.
         static_cast<void>(
             std::fprintf(stderr, "duel: cannot open a display (%s); it needs a graphical desktop\n",
                          NoDisplayReason().c_str()));
         std::_Exit(1);
-    }
-    const bool fromPlatform =
-        context.category != nullptr && std::string_view(context.category).starts_with("qt.qpa");
-    if (!fromPlatform) {
-        static_cast<void>(std::fprintf(stderr, "%s\n", qPrintable(message)));
     }
 }
 
@@ -134,7 +129,7 @@ QIcon ApplicationIcon(double scale) {
 
 // The environment is changed before Qt starts any thread.
 void TApplication::Impl::Start() {
-    KeepPixelsPlain();
+    KeepQtFromScaling();
     ChooseWaylandWithoutX();
     StartNoSessionBus();
     const QtMessageHandler previous = qInstallMessageHandler(ReportStartFailure);
