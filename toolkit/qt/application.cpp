@@ -54,7 +54,8 @@ void ChooseWaylandWithoutX() {
 // outlives the program and leaves a file under $HOME. libdbus finds a user bus
 // in $XDG_RUNTIME_DIR/bus by itself; an unknown transport fails at once.
 void StartNoSessionBus() {
-    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        address != nullptr && *address != '\0') {
         return;
     }
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr) {
