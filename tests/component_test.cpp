@@ -41,7 +41,7 @@ TEST(TComponent, AnOwnedOwnerTakesItsOwnComponentsWithIt) {
     std::vector<std::string> destroyed;
     {
         Tracked owner(nullptr, "owner", destroyed);
-        Tracked& older = vcl::TComponent::Create<Tracked>(owner, "older", destroyed);
+        auto& older = vcl::TComponent::Create<Tracked>(owner, "older", destroyed);
         vcl::TComponent::Create<Tracked>(older, "older's first", destroyed);
         vcl::TComponent::Create<Tracked>(older, "older's second", destroyed);
         vcl::TComponent::Create<Tracked>(owner, "newer", destroyed);
@@ -53,7 +53,7 @@ TEST(TComponent, AnOwnedOwnerTakesItsOwnComponentsWithIt) {
 TEST(TComponent, CreateMakesTheOwnerTheComponentsOwner) {
     std::vector<std::string> destroyed;
     Tracked owner(nullptr, "owner", destroyed);
-    const Tracked& owned = vcl::TComponent::Create<Tracked>(owner, "owned", destroyed);
+    const auto& owned = vcl::TComponent::Create<Tracked>(owner, "owned", destroyed);
     EXPECT_EQ(owned.Owner(), &owner);
     EXPECT_EQ(owner.Owner(), nullptr);
     EXPECT_TRUE(destroyed.empty()) << "the owner keeps what it owns alive";
