@@ -4,6 +4,7 @@
 # The package manager is replaced by fakes that print as much as a real one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/tests/scripts/verdict.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -23,9 +24,6 @@ cat >"$work/bin/dpkg" <<'FAKE'
 FAKE
 printf '#!/bin/sh\necho 0\n' >"$work/bin/id"
 chmod +x "$work/bin/"*
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # Runs ensure_packages or ensure_i386_architecture with the fakes; its output
 # in $work/out, its status in $status.
@@ -57,5 +55,4 @@ run ensure_i386_architecture "for Wine's 32-bit half"
 [ "$(wc -l <"$work/out")" -eq 1 ] || fail "adding the architecture printed: $(head -5 "$work/out")"
 grep -q "i386 architecture for Wine's 32-bit half" "$work/out" || fail "the line does not say what and why"
 
-echo "$((failures == 0 ? 1 : 0)) passed, $((failures == 0 ? 0 : 1)) failed"
-[ "$failures" -eq 0 ]
+verdict

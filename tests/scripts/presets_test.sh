@@ -5,6 +5,7 @@
 # that it takes seconds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/tests/scripts/verdict.sh"
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 
@@ -19,22 +20,17 @@ add_test(NAME probe COMMAND ${CMAKE_COMMAND} -E true)
 PROJECT
 cd "$tree"
 
-failures=0
 for preset in default windows-x86; do
     cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" >/dev/null
     if ! DUEL_PRESET=$preset scripts/test >script.log 2>&1; then
-        echo "FAIL: scripts/test after 'cmake --preset $preset' in the same tree:"
+        fail "scripts/test after 'cmake --preset $preset' in the same tree:"
         cat script.log
-        failures=$((failures + 1))
     fi
 done
 
 # The other scripts are too slow to run here: they must leave the generator to
 # the presets as well.
 if grep -rnE '^[^#]*cmake .*(-G|--generator)' scripts; then
-    echo "FAIL: a script names a generator of its own (above)"
-    failures=$((failures + 1))
+    fail "a script names a generator of its own (above)"
 fi
-
-echo "$((failures == 0 ? 1 : 0)) passed, $((failures == 0 ? 0 : 1)) failed"
-[ "$failures" -eq 0 ]
+verdict
