@@ -4,6 +4,7 @@
 # The package manager's own output goes to build/install.log; the terminal
 # gets one line per install, and the log's tail only when installing fails.
 
+# A test may point the log elsewhere.
 DUEL_INSTALL_LOG=${DUEL_INSTALL_LOG:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build/install.log}
 
 as_root() {
@@ -18,7 +19,7 @@ install_step() {
     local status=0
     as_root "$@" >>"$DUEL_INSTALL_LOG" 2>&1 </dev/null || status=$?
     if [ "$status" -ne 0 ]; then
-        echo "Installing failed ($1 exited with $status); the end of $DUEL_INSTALL_LOG:" >&2
+        echo "Installing failed (exit status $status); the end of $DUEL_INSTALL_LOG:" >&2
         tail -n 20 "$DUEL_INSTALL_LOG" >&2
     fi
     return "$status"
