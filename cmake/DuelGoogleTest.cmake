@@ -1,10 +1,21 @@
-# GoogleTest from the system: the installed package natively, Debian's
-# sources when cross-building (no prebuilt library fits the target there).
+# GoogleTest from the system: the installed package natively, its sources
+# built for the target when cross-building (no prebuilt library fits there).
 include(GoogleTest)
-if(CMAKE_CROSSCOMPILING)
-    set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
-    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-else()
+if(NOT CMAKE_CROSSCOMPILING)
     find_package(GTest REQUIRED)
+    return()
 endif()
+
+# The host's sources, so outside the target's root.
+find_path(DUEL_GOOGLETEST_SOURCE_DIR googletest/include/gtest/gtest.h
+    PATHS /usr/src /usr/local/src /usr/share
+    PATH_SUFFIXES googletest
+    NO_CMAKE_FIND_ROOT_PATH
+    DOC "GoogleTest's sources, built here for the target")
+if(NOT DUEL_GOOGLETEST_SOURCE_DIR)
+    message(FATAL_ERROR "GoogleTest's sources were not found: install Debian's googletest "
+        "or set DUEL_GOOGLETEST_SOURCE_DIR to a GoogleTest checkout")
+endif()
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${DUEL_GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)

@@ -1,6 +1,7 @@
 #include "duel/duel_board.h"
 #include "duel/duel_roll.h"
 #include "fake_board.h"
+#include "roll_scripts.h"
 
 #include <gtest/gtest.h>
 
@@ -66,20 +67,11 @@ TEST(MarkerOriginWedge, LowerSideStandsBelowTheUpperSide) {
 using ResetBoardTest = FakeBoardTest;
 
 TEST_F(ResetBoardTest, RestoresTheStartStateAfterARoll) {
-    ScriptedRandom random = Scripted({{4, 3},
-                                      {4, 2},
-                                      {4, 1},
-                                      {4, 0},
-                                      {2000, 0},
-                                      {2000, 730},
-                                      {2, 0},
-                                      {2000, 730},
-                                      {2, 1},
-                                      {2000, 5}});
+    ScriptedRandom random = Scripted(kMixed);
     duel::ScopedProgramRandom scoped(random);
     duel::ResetBoard();
     duel::RollDuel();
-    ASSERT_EQ(Outcome(), "3210/OLRO");
+    ASSERT_EQ(Outcome(), "0123/OLRO");
 
     duel::ResetBoard();
 

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -122,6 +124,39 @@ TEST(ReseedFromClock, TheSteadyClockRunsInNanoseconds) {
         after = DuelRandom::SteadyNanoseconds();
     }
     EXPECT_LT(after - before, 1'000'000U) << "a tick of more than a millisecond";
+}
+
+TEST(ReseedFromClock, TheSteadyClockCountsNanoseconds) {
+    using std::chrono::steady_clock;
+    constexpr std::chrono::nanoseconds kPause = std::chrono::milliseconds(3);
+    const steady_clock::time_point outerStart = steady_clock::now();
+    const std::uint64_t start = DuelRandom::SteadyNanoseconds();
+    std::this_thread::sleep_for(kPause);
+    const std::uint64_t end = DuelRandom::SteadyNanoseconds();
+    const auto outer = std::chrono::nanoseconds(steady_clock::now() - outerStart);
+
+    EXPECT_GE(end - start, static_cast<std::uint64_t>(kPause.count()));
+    EXPECT_LE(end - start, static_cast<std::uint64_t>(outer.count()));
+}
+
+// A clock that reads what the test sets.
+std::uint64_t gReading = 0;
+std::uint64_t SetClock() {
+    return gReading;
+}
+
+std::vector<int> DrawsAfterReseedAt(std::uint64_t reading) {
+    gReading = reading;
+    DuelRandom random(SetClock);
+    return FirstDraws(random);
+}
+
+// Clicks within one millisecond, even one nanosecond apart, draw different outcomes.
+TEST(ReseedFromClock, TellsApartReadingsOneNanosecondApart) {
+    EXPECT_NE(DrawsAfterReseedAt(5'000'000'001), DrawsAfterReseedAt(5'000'000'002));
+    EXPECT_NE(DrawsAfterReseedAt(5'000'000'000), DrawsAfterReseedAt(5'000'999'999));
+    EXPECT_EQ(DrawsAfterReseedAt(5'000'000'001), DrawsAfterReseedAt(5'000'000'001))
+        << "the same reading must give the same state";
 }
 
 // Pearson's statistic of observed counts against expected probabilities.

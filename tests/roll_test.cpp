@@ -1,5 +1,6 @@
 #include "duel/duel_roll.h"
 #include "fake_board.h"
+#include "roll_scripts.h"
 
 #include <gtest/gtest.h>
 
@@ -34,73 +35,40 @@ TEST_P(RollDuelTest, AfterAResetDrawsInFixedOrderAndShowsTheOutcome) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, RollDuelTest,
-    ::testing::Values(
-        RollCase{"AllZeroTakesEightDraws",
-                 {{4, 0}, {4, 0}, {4, 0}, {4, 0}, {2000, 0}, {2000, 0}, {2000, 0}, {2000, 0}},
-                 "0000/OOOO"},
-        RollCase{"AllMaximumTakesTwelveDraws",
-                 {{4, 3},
-                  {4, 3},
-                  {4, 3},
-                  {4, 3},
-                  {2000, 1999},
-                  {2, 1},
-                  {2000, 1999},
-                  {2, 1},
-                  {2000, 1999},
-                  {2, 1},
-                  {2000, 1999},
-                  {2, 1}},
-                 "3333/RRRR"},
-        RollCase{"OuterPairBoundaryTakesNoSecondDraw",
-                 {{4, 0},
-                  {4, 1},
-                  {4, 2},
-                  {4, 3},
-                  {2000, 729},
-                  {2000, 730},
-                  {2, 0},
-                  {2000, 730},
-                  {2, 1},
-                  {2000, 729}},
-                 "0123/OLRO"},
-        RollCase{"GroupsDrawInOrderLeftToRight",
-                 {{4, 2},
-                  {4, 0},
-                  {4, 3},
-                  {4, 1},
-                  {2000, 1000},
-                  {2, 1},
-                  {2000, 100},
-                  {2000, 1500},
-                  {2, 0},
-                  {2000, 1999},
-                  {2, 0}},
-                 "2031/ROLL"}),
+    ::testing::Values(RollCase{"AllZeroTakesEightDraws", kAllZero, "0000/OOOO"},
+                      RollCase{"AllMaximumTakesTwelveDraws", kAllMaximum, "3333/RRRR"},
+                      RollCase{"OuterPairBoundaryTakesNoSecondDraw", kMixed, "0123/OLRO"},
+                      RollCase{"GroupsDrawInOrderLeftToRight",
+                               {{4, 2},
+                                {4, 0},
+                                {4, 3},
+                                {4, 1},
+                                {2000, 1000},
+                                {2, 1},
+                                {2000, 100},
+                                {2000, 1500},
+                                {2, 0},
+                                {2000, 1999},
+                                {2, 0}},
+                               "2031/ROLL"}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
 using RollWithoutResetTest = FakeBoardTest;
 
 TEST_F(RollWithoutResetTest, KeepsTheMarksOfTheEarlierRoll) {
-    ScriptedRandom random = Scripted({{4, 0},
-                                      {4, 0},
-                                      {4, 0},
-                                      {4, 0},
-                                      {2000, 0},
-                                      {2000, 0},
-                                      {2000, 0},
-                                      {2000, 0},
-                                      {4, 1},
-                                      {4, 0},
-                                      {4, 3},
-                                      {4, 1},
-                                      {2000, 730},
-                                      {2, 0},
-                                      {2000, 730},
-                                      {2, 1},
-                                      {2000, 0},
-                                      {2000, 730},
-                                      {2, 1}});
+    std::vector<ScriptedDraw> twoRolls = kAllZero;
+    twoRolls.insert(twoRolls.end(), {{4, 1},
+                                     {4, 0},
+                                     {4, 3},
+                                     {4, 1},
+                                     {2000, 730},
+                                     {2, 0},
+                                     {2000, 730},
+                                     {2, 1},
+                                     {2000, 0},
+                                     {2000, 730},
+                                     {2, 1}});
+    ScriptedRandom random = Scripted(twoRolls);
     duel::ScopedProgramRandom scoped(random);
     duel::ResetBoard();
 

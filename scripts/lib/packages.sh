@@ -1,11 +1,34 @@
 # Installs the Debian packages named as arguments that are not installed yet.
 # Sourced by the other scripts.
+#
+# The package manager's own output goes to build/install.log; the terminal
+# gets one line per install, and the log's tail only when installing fails.
+
+# A test may point the log elsewhere.
+DUEL_INSTALL_LOG=${DUEL_INSTALL_LOG:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build/install.log}
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# Runs a command as root with its output in the install log; on failure shows
+# the log's tail and returns the command's status.
+install_step() {
+    mkdir -p "$(dirname "$DUEL_INSTALL_LOG")"
+    echo "\$ $*" >>"$DUEL_INSTALL_LOG"
+    local status=0
+    as_root "$@" >>"$DUEL_INSTALL_LOG" 2>&1 </dev/null || status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "Installing failed (exit status $status); the end of $DUEL_INSTALL_LOG:" >&2
+        tail -n 20 "$DUEL_INSTALL_LOG" >&2
+    fi
+    return "$status"
+}
+
+# ensure_packages REASON PACKAGE...: REASON says in a few words what they are for.
 ensure_packages() {
+    local reason=$1
+    shift
     local missing=()
     local package
     for package in "$@"; do
@@ -13,9 +36,9 @@ ensure_packages() {
             missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing: ${missing[*]}"
-    as_root apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    echo "Installing ${missing[*]} $reason (details in $DUEL_INSTALL_LOG)"
+    install_step apt-get update -qq &&
+        install_step env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 # What the native program needs to build and run.
@@ -30,10 +53,11 @@ WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-i686-posix googletest wine win
     xvfb xauth python3 python3-xlib python3-pefile)
 
 # Wine's 32-bit half comes from the i386 architecture.
+# ensure_i386_architecture REASON
 ensure_i386_architecture() {
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
-        as_root dpkg --add-architecture i386
-        as_root apt-get update -qq
+        echo "Adding the i386 architecture $1 (details in $DUEL_INSTALL_LOG)"
+        install_step dpkg --add-architecture i386 && install_step apt-get update -qq
     fi
 }
 

@@ -7,6 +7,19 @@ start_private_wine() {
     export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
     export WINEDEBUG=-all
     trap stop_private_wine EXIT
+
+    # Wine's desktop process starts with the first Wine program and keeps that
+    # program's display; started with none, it leaves every later window without
+    # a driver. So the session has a display of its own; each window test still
+    # shows the program in a private Xvfb.
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$wine_work/display" >/dev/null 2>&1 </dev/null &
+    wine_xvfb=$!
+    until [ -s "$wine_work/display" ]; do
+        kill -0 "$wine_xvfb" 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
+        sleep 0.1
+    done
+    export DISPLAY=:$(head -n 1 "$wine_work/display")
+
     # A persistent wineserver started here, with its output nowhere, so that no
     # Wine process holds the build's or CTest's output pipes open.
     mkdir -p "$WINEPREFIX"
@@ -18,5 +31,6 @@ start_private_wine() {
 
 stop_private_wine() {
     wineserver -k >/dev/null 2>&1 || true
+    kill "$wine_xvfb" 2>/dev/null || true
     rm -rf "$wine_work"
 }

@@ -5,6 +5,7 @@
 #include "Unit1.h"
 #include "board_picture.h"
 #include "duel/random_source.h"
+#include "roll_scripts.h"
 #include "scripted_random.h"
 #include "window_board.h"
 #include "window_test_main.h"
@@ -34,12 +35,7 @@ long ResidentKiB() {
 std::vector<ScriptedDraw> AllZeroRolls(int rolls) {
     std::vector<ScriptedDraw> script;
     for (int roll = 0; roll < rolls; ++roll) {
-        for (int g = 0; g < 4; ++g) {
-            script.push_back({4, 0});
-        }
-        for (int g = 0; g < 4; ++g) {
-            script.push_back({2000, 0});
-        }
+        script.insert(script.end(), kAllZero.begin(), kAllZero.end());
     }
     return script;
 }

@@ -7,6 +7,7 @@
 #include "board_picture.h"
 #include "duel/duel_board.h"
 #include "duel/duel_roll.h"
+#include "roll_scripts.h"
 #include "scripted_random.h"
 #include "toolkit/components.h"
 #include "window_board.h"
@@ -29,12 +30,6 @@ using duel::MarkerSide;
 namespace {
 
 using Script = std::vector<ScriptedDraw>;
-
-const Script kAllZero{{4, 0}, {4, 0}, {4, 0}, {4, 0}, {2000, 0}, {2000, 0}, {2000, 0}, {2000, 0}};
-const Script kAllMaximum{{4, 3},       {4, 3}, {4, 3},       {4, 3}, {2000, 1999}, {2, 1},
-                         {2000, 1999}, {2, 1}, {2000, 1999}, {2, 1}, {2000, 1999}, {2, 1}};
-const Script kMixed{{4, 0},      {4, 1}, {4, 2},      {4, 3}, {2000, 729},
-                    {2000, 730}, {2, 0}, {2000, 730}, {2, 1}, {2000, 100}};
 
 // Which of the board's colours a pixel shows, or '-' for none of them.
 char Hue(QRgb pixel) {

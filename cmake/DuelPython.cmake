@@ -1,0 +1,28 @@
+# The Python that runs the end-to-end tests and the scripts' screenshots: the
+# first python3 that imports what they need. The scripts install those modules
+# as Debian packages, which only Debian's python3 sees; another python3 earlier
+# on the PATH (pyenv, a virtualenv) would not.
+set(duel_python_modules Xlib)
+if(CMAKE_CROSSCOMPILING AND DUEL_BUILD_TESTS)
+    list(APPEND duel_python_modules pefile)
+endif()
+list(JOIN duel_python_modules ", " duel_python_imports)
+
+function(duel_python_imports_all result candidate)
+    execute_process(COMMAND ${candidate} -c "import ${duel_python_imports}"
+        RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+    if(NOT status EQUAL 0)
+        set(${result} FALSE PARENT_SCOPE)
+    endif()
+endfunction()
+
+find_program(Python3_EXECUTABLE NAMES python3 VALIDATOR duel_python_imports_all
+    DOC "A Python 3 that imports ${duel_python_imports}")
+if(NOT Python3_EXECUTABLE)
+    # Searched again at the next configure, once the modules may be installed.
+    unset(Python3_EXECUTABLE CACHE)
+    if(DUEL_BUILD_TESTS)
+        message(WARNING "No python3 here imports ${duel_python_imports}: the end-to-end tests will fail")
+    endif()
+endif()
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
