@@ -42,6 +42,7 @@ struct TForm::Impl {
     ~Impl();
     // Font, icons, places and sizes for a window standing at dotsPerInch.
     void FitToDpi(UINT dotsPerInch);
+    // The window's size at dotsPerInch, framed as the system frames it there.
     SIZE WindowSize(UINT dotsPerInch) const;
     void ApplyClientSize() const;
 };

@@ -200,10 +200,16 @@ SIZE TForm::Impl::WindowSize(UINT dotsPerInch) const {
                            kFormExStyle, dotsPerInch);
 }
 
+// The frame as the window has it now: not every system draws it at the dpi
+// that AdjustWindowRectExForDpi assumes.
 void TForm::Impl::ApplyClientSize() const {
-    const SIZE size = WindowSize(dpi);
-    SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT bounds{};
+    RECT client{};
+    GetWindowRect(window, &bounds);
+    GetClientRect(window, &client);
+    const int width = Scaled(clientWidth, scale) + (bounds.right - bounds.left) - client.right;
+    const int height = Scaled(clientHeight, scale) + (bounds.bottom - bounds.top) - client.bottom;
+    SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 TForm::TForm(TComponent* AOwner, const TFormDescription& description)
