@@ -20,9 +20,10 @@ ensure_packages() {
 
 # What the native program needs to build and run.
 NATIVE_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-wine)
-# What its tests need on top: GoogleTest, Google Benchmark, and a private X
-# server driven from Python for the end-to-end test.
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 python3-xlib)
+# What its tests need on top: GoogleTest, Google Benchmark, a private X server
+# driven from Python for the end-to-end test, and dbus-launch, which a program
+# that starts a session bus of its own would leave running.
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 python3-xlib dbus-x11)
 
 # What the Windows cross-build and its tests under Wine need.
 WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-i686-posix googletest wine wine32:i386 fonts-wine
