@@ -11,6 +11,7 @@ usage: dpi_change.py SEND_DPI_CHANGE.exe DUEL.exe [SCREENSHOT.png]
 import os
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
 from duel_e2e import Client, Layout, Screen, check_button  # noqa: E402
@@ -67,7 +68,8 @@ def run(sender, program, screenshot):
         process = subprocess.Popen(["wine", program], env=x.environment(), stdout=subprocess.DEVNULL)
         try:
             window = x.find_window("Duel", timeout=TIMEOUT, process=process)
-            screen = Screen(x, window, Layout(96), TIMEOUT, os.devnull)
+            last_shot = os.path.join(tempfile.gettempdir(), "duel-dpi-change-last.png")
+            screen = Screen(x, window, Layout(96), TIMEOUT, last_shot)
             look(screen, 96, failures)
             check_icons(x, window, 96, failures)
             for new, old, (left, top) in MOVES:
