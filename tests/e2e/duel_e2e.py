@@ -10,6 +10,8 @@ usage: duel_e2e.py [--wine] [--dpi N] [--wrapper CMD] [--timeout S] [--env NAME=
 --timeout S is how long a person waits for the window and for each change;
 --env NAME=VALUE sets a variable for the program (again for more);
 --xft-dpi N sets Xft.dpi apart from --dpi (for a dpi the program takes elsewhere).
+--button-frame N is the button's frame in pixels, that the caption stays inside
+(one pixel at the scale unless told).
 
 What the window should look like follows the screen: below 144 dpi places and
 sizes are plain pixels and the font is 8 points; from 144 dpi on everything
@@ -210,8 +212,10 @@ class Board:
         return max(m.size[1] for m in self.markers.values())
 
 
-def check_button(client, layout):
-    """What is wrong with the button's place and size and its caption's ink."""
+def check_button(client, layout, frame=None):
+    """What is wrong with the button's place and size and its caption's ink,
+    which must stay inside the button's frame of frame pixels (by default one
+    pixel at the layout's scale)."""
     problems = []
     left, top, width, height = layout.button
     client_width, client_height = layout.client
@@ -230,7 +234,7 @@ def check_button(client, layout):
         return problems + ["the button has no caption"]
     xs = [x for x, _ in ink]
     ys = [y for _, y in ink]
-    inset = scaled(1, layout.factor)
+    inset = scaled(1, layout.factor) if frame is None else frame
     face = (left + inset, top + inset, width - 2 * inset, height - 2 * inset)
     if not inside(ink, face):
         problems.append(f"caption ink {min(xs)},{min(ys)}-{max(xs)},{max(ys)} "
@@ -312,7 +316,7 @@ def check_first_look(screen, args, started, failures):
           f"for a {layout.font} px font at {args.dpi} dpi (factor {layout.factor:g})")
     failures += board.problems
     if client.size == layout.client:
-        failures += check_button(client, layout)
+        failures += check_button(client, layout, args.button_frame)
     if args.min_glyph and board.tallest < args.min_glyph:
         failures.append(f"glyphs {board.tallest} px tall, expected at least {args.min_glyph} at {args.dpi} dpi")
     return client
@@ -408,6 +412,8 @@ def main():
     parser.add_argument("--env", action="append", default=[], metavar="NAME=VALUE")
     parser.add_argument("--xft-dpi", type=int, default=0, help="Xft.dpi, when not the --dpi")
     parser.add_argument("--min-glyph", type=int, default=0, help="least ink height of a glyph, in pixels")
+    parser.add_argument("--button-frame", type=int, help="the button's frame in pixels, where the "
+                        "toolkit draws it otherwise than one pixel at the scale")
     parser.add_argument("program")
     parser.add_argument("screenshot", nargs="?")
     return run(parser.parse_args())

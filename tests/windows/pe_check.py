@@ -1,12 +1,14 @@
 """The Windows executable as Windows sees it: a 32-bit GUI PE that the loader
 may place anywhere and keeps out of executing data, that imports only
-Windows' own DLLs and carries one manifest and one icon, with no version
-block.
+Windows' own DLLs and carries one manifest, aware of each monitor's dpi, and
+one icon with an image for every size from 100 % to 200 % and the large one,
+with no version block.
 
 usage: pe_check.py duel.exe
 """
 
 import os
+import struct
 import sys
 
 import pefile
@@ -14,8 +16,51 @@ import pefile
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
 from verdict import verdict  # noqa: E402
 
+# What the manifest must say: common controls 6, no elevation, and the dpi
+# of each monitor (per-monitor v2 where Windows knows it, else per-monitor).
+MANIFEST_NEEDS = ('name="Microsoft.Windows.Common-Controls"', 'version="6.0.0.0"',
+                  'processorArchitecture="x86"', 'level="asInvoker"',
+                  '<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">True/PM</dpiAware>',
+                  '<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">'
+                  'PerMonitorV2, PerMonitor</dpiAwareness>')
+# The icon's sizes: title bar and taskbar at 100 % to 200 %, and the large
+# one for Explorer's big views, which Windows keeps as a PNG.
+ICON_SIZES = [16, 32, 48, 64, 256]
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+
 # Windows' own DLLs; anything else would have to ship beside the exe.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "msvcrt.dll", "advapi32.dll"}
+
+
+def resource_data(pe, entry):
+    """The bytes of a resource's first language."""
+    data = entry.directory.entries[0].data.struct
+    return pe.get_data(data.OffsetToData, data.Size)
+
+
+def check_icon(pe, resources):
+    """What is wrong with the one icon group's images."""
+    groups = resources.get(pefile.RESOURCE_TYPE["RT_GROUP_ICON"])
+    if groups is None or len(groups.directory.entries) != 1:
+        return ["no single icon group"]
+    images = {entry.id: entry for entry in resources[pefile.RESOURCE_TYPE["RT_ICON"]].directory.entries}
+    group = resource_data(pe, groups.directory.entries[0])
+    _, _, count = struct.unpack_from("<HHH", group)
+    sizes, failures = [], []
+    for index in range(count):
+        width, height, _, _, _, bits, _, image_id = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * index)
+        size = width or 256
+        sizes.append(size)
+        if (width, bits) != (height, 32):
+            failures.append(f"icon image {index}: {width or 256} x {height or 256} at {bits} bits, "
+                            "not square at 32 bits")
+        is_png = resource_data(pe, images[image_id]).startswith(PNG_SIGNATURE)
+        if is_png != (size == 256):
+            failures.append(f"the {size} px icon image is {'' if is_png else 'not '}a PNG")
+    if sorted(sizes) != ICON_SIZES:
+        failures.append(f"icon sizes {sorted(sizes)}, not {ICON_SIZES}")
+    print(f"icon sizes: {', '.join(map(str, sorted(sizes)))}")
+    return failures
 
 
 def check(path):
@@ -48,14 +93,9 @@ def check(path):
     if manifests is None or len(manifests.directory.entries) != 1 or manifests.directory.entries[0].id != 1:
         failures.append("no single RT_MANIFEST with id 1")
     else:
-        data_entry = manifests.directory.entries[0].directory.entries[0].data.struct
-        text = pe.get_data(data_entry.OffsetToData, data_entry.Size).decode("utf-8")
-        for needed in ('name="Microsoft.Windows.Common-Controls"', 'version="6.0.0.0"',
-                       'processorArchitecture="x86"', 'level="asInvoker"'):
-            if needed not in text:
-                failures.append(f"manifest lacks {needed}")
-    if pefile.RESOURCE_TYPE["RT_GROUP_ICON"] not in resources:
-        failures.append("no icon group")
+        text = resource_data(pe, manifests.directory.entries[0]).decode("utf-8")
+        failures += [f"manifest lacks {needed}" for needed in MANIFEST_NEEDS if needed not in text]
+    failures += check_icon(pe, resources)
     if pefile.RESOURCE_TYPE["RT_VERSION"] in resources:
         failures.append("a version resource is present")
 

@@ -1,4 +1,5 @@
 #include "backend.h"
+#include "dpi.h"
 
 #include <commctrl.h>
 
@@ -25,8 +26,9 @@ bool ClickOnEnter(const MSG& message) {
 } // namespace
 
 void TApplication::Impl::Start() {
-    // Sizes and places stay plain pixels; the font alone follows the screen's DPI.
-    SetProcessDPIAware();
+    // The manifest asks for the dpi of each monitor; where the system reads
+    // neither of its settings, the screen's dpi is the next best.
+    dpi::DeclareAware();
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
 }

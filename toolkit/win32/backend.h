@@ -18,17 +18,32 @@ struct TForm::Impl {
     GraphicControls graphics;
     TForm* form = nullptr;
     HWND window = nullptr;
+    // The font as designed (a negative height is a character height at
+    // designDpi), and as made for the window's dpi.
+    std::wstring fontName;
+    int fontHeight = 0;
+    int fontCharset = 0;
+    int designDpi = 96;
     HFONT font = nullptr;
     // The form's colour, painted under the form and under its labels.
     HBRUSH background = nullptr;
-    // Design pixels to screen pixels (scale.h).
+    // The icons for the title bar and the taskbar, at the sizes of the dpi.
+    HICON smallIcon = nullptr;
+    HICON bigIcon = nullptr;
+    // The dpi of the window's monitor, and design pixels to screen pixels there
+    // (scale.h).
+    UINT dpi = 96;
     double scale = 1.0;
-    // Client size as asked for; the window rectangle follows from it.
+    // Client size as asked for, in design pixels; the window rectangle follows.
     int clientWidth = 0;
     int clientHeight = 0;
     bool shown = false;
 
     ~Impl();
+    // Font, icons, places and sizes for a window standing at dotsPerInch.
+    void FitToDpi(UINT dotsPerInch);
+    // The window's size at dotsPerInch, framed as the system frames it there.
+    SIZE WindowSize(UINT dotsPerInch) const;
     void ApplyClientSize() const;
 };
 
@@ -44,6 +59,8 @@ struct ChildControl {
     enum class Kind { Button };
     Kind kind;
     TComponent* owner;
+    // Where the control stands, in design pixels.
+    TRect place{};
 };
 
 std::wstring ToWide(std::string_view text);
@@ -59,5 +76,7 @@ void PaintLabels(HDC dc, const TForm::Impl& form);
 
 // Creates a child window of the given class on parent's window, in its font.
 HWND CreateChild(const wchar_t* windowClass, DWORD style, TForm& parent, ChildControl& control);
+// Puts the child where its record says, at the scale of its form.
+void PlaceChild(HWND child, const ChildControl& control, double scale);
 
 } // namespace vcl

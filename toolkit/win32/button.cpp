@@ -3,29 +3,26 @@
 namespace vcl {
 
 struct TButton::Impl {
-    explicit Impl(TButton& owner)
-        : control{ChildControl::Kind::Button, &owner} {}
+    Impl(TButton& owner, TForm& parent)
+        : control{ChildControl::Kind::Button, &owner}
+        , form(parent.Backend()) {}
 
     ChildControl control;
+    const TForm::Impl& form;
     HWND window = nullptr;
 
-    RECT Bounds() const {
-        RECT bounds{};
-        GetWindowRect(window, &bounds);
-        MapWindowPoints(HWND_DESKTOP, GetParent(window), reinterpret_cast<POINT*>(&bounds), 2);
-        return bounds;
-    }
-    void Place(int left, int top, int width, int height) const {
-        SetWindowPos(window, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    // Moves the button to control.place, at the form's scale.
+    void Place() const { PlaceChild(window, control, form.scale); }
 };
 
 TButton::TButton(TComponent* AOwner, TForm& parent, const TButtonDescription& description)
     : TComponent(AOwner)
-    , impl_(std::make_unique<Impl>(*this)) {
+    , impl_(std::make_unique<Impl>(*this, parent)) {
     impl_->window = CreateChild(L"BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_CLIPSIBLINGS, parent,
                                 impl_->control);
-    impl_->Place(description.left, description.top, description.width, description.height);
+    impl_->control.place = {description.left, description.top, description.width,
+                            description.height};
+    impl_->Place();
     SetCaption(description.caption);
 }
 
@@ -34,23 +31,23 @@ TButton::~TButton() {
 }
 
 void TButton::SetLeft(int left) {
-    const RECT r = impl_->Bounds();
-    impl_->Place(left, r.top, r.right - r.left, r.bottom - r.top);
+    impl_->control.place.left = left;
+    impl_->Place();
 }
 
 void TButton::SetTop(int top) {
-    const RECT r = impl_->Bounds();
-    impl_->Place(r.left, top, r.right - r.left, r.bottom - r.top);
+    impl_->control.place.top = top;
+    impl_->Place();
 }
 
 void TButton::SetWidth(int width) {
-    const RECT r = impl_->Bounds();
-    impl_->Place(r.left, r.top, width, r.bottom - r.top);
+    impl_->control.place.width = width;
+    impl_->Place();
 }
 
 void TButton::SetHeight(int height) {
-    const RECT r = impl_->Bounds();
-    impl_->Place(r.left, r.top, r.right - r.left, height);
+    impl_->control.place.height = height;
+    impl_->Place();
 }
 
 void TButton::SetCaption(std::string_view caption) {

@@ -1,4 +1,5 @@
 #include "backend.h"
+#include "scale.h"
 
 namespace vcl {
 
@@ -47,6 +48,13 @@ HWND CreateChild(const wchar_t* windowClass, DWORD style, TForm& parent, ChildCo
     SetWindowLongPtrW(child, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&control));
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(parent.Backend().font), FALSE);
     return child;
+}
+
+void PlaceChild(HWND child, const ChildControl& control, double scale) {
+    const TRect& place = control.place;
+    SetWindowPos(child, nullptr, Scaled(place.left, scale), Scaled(place.top, scale),
+                 Scaled(place.width, scale), Scaled(place.height, scale),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 } // namespace vcl

@@ -1,4 +1,6 @@
 #include "backend.h"
+#include "dpi.h"
+#include "scale.h"
 
 namespace vcl {
 
@@ -55,6 +57,19 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             }
         }
         break;
+    case dpi::kGetScaledSizeMessage:
+        // The size this window will take at the new dpi, so that the system
+        // suggests exactly that rectangle with WM_DPICHANGED.
+        *reinterpret_cast<SIZE*>(lParam) = FormOf(window)->WindowSize(static_cast<UINT>(wParam));
+        return TRUE;
+    case WM_DPICHANGED: {
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        FormOf(window)->FitToDpi(HIWORD(wParam));
+        return 0;
+    }
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE) {
             FocusFirstControl(window);
@@ -88,16 +103,41 @@ void RegisterFormClass() {
     (void)registered;
 }
 
-// A negative height is a character height in pixels at designDpi; the screen
-// gets the same size in points.
-HFONT LoadFont(const TFontDescription& description, int designDpi) {
-    HDC screen = GetDC(nullptr);
-    const int screenDpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return CreateFontW(MulDiv(description.height, screenDpi, designDpi), 0, 0, 0, FW_NORMAL, FALSE,
-                       FALSE, FALSE, static_cast<DWORD>(description.charset), OUT_DEFAULT_PRECIS,
+// The form's font at the window's dpi: the same size in points as designed.
+HFONT LoadFont(const TForm::Impl& form) {
+    const int pixels = FontPixels(form.fontHeight, form.designDpi, form.dpi);
+    return CreateFontW(form.fontHeight < 0 ? -pixels : pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                       FALSE, static_cast<DWORD>(form.fontCharset), OUT_DEFAULT_PRECIS,
                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                       ToWide(description.name).c_str());
+                       form.fontName.c_str());
+}
+
+// The program's icon at the size the system shows it at dpi, for the title
+// bar (ICON_SMALL) or the taskbar and task switcher (ICON_BIG).
+HICON LoadProgramIcon(WPARAM kind, UINT dpi) {
+    const bool small = kind == ICON_SMALL;
+    return static_cast<HICON>(LoadImageW(ProgramInstance(), L"MAINICON", IMAGE_ICON,
+                                         dpi::SystemMetric(small ? SM_CXSMICON : SM_CXICON, dpi),
+                                         dpi::SystemMetric(small ? SM_CYSMICON : SM_CYICON, dpi),
+                                         LR_DEFAULTCOLOR));
+}
+
+// Sets the new icon, then lets go of the one it replaces.
+void ReplaceIcon(HWND window, WPARAM kind, HICON& icon, HICON replacement) {
+    SendMessageW(window, WM_SETICON, kind, reinterpret_cast<LPARAM>(replacement));
+    DestroyIcon(icon);
+    icon = replacement;
+}
+
+// Children take the new font and their places at the new scale.
+BOOL CALLBACK FitChild(HWND child, LPARAM formImpl) {
+    const auto& form = *reinterpret_cast<const TForm::Impl*>(formImpl);
+    if (const ChildControl* control = ControlOf(child);
+        control != nullptr && GetParent(child) == form.window) {
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(form.font), TRUE);
+        PlaceChild(child, *control, form.scale);
+    }
+    return TRUE;
 }
 
 // The system's own brush for its button face, so a change of desktop colours
@@ -107,6 +147,16 @@ HBRUSH BackgroundBrush(TColor color) {
         return GetSysColorBrush(COLOR_BTNFACE);
     }
     return CreateSolidBrush(ToColorRef(color));
+}
+
+// How the program was told to show its first window (maximised, minimised
+// without activation, ...), as SW_SHOWDEFAULT stands for; asked for directly,
+// since not every system honours SW_SHOWDEFAULT.
+int StartingShowCommand() {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    GetStartupInfoW(&startup);
+    return (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 ? startup.wShowWindow : SW_SHOWNORMAL;
 }
 
 [[noreturn]] void CannotCreateWindow() {
@@ -125,13 +175,44 @@ TForm::Impl::~Impl() {
     }
     DeleteObject(font);
     DeleteObject(background);
+    DestroyIcon(smallIcon);
+    DestroyIcon(bigIcon);
 }
 
+void TForm::Impl::FitToDpi(UINT dotsPerInch) {
+    dpi = dotsPerInch;
+    scale = ScaleFactor(dpi);
+    const HFONT previous = font;
+    font = LoadFont(*this);
+    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    EnumChildWindows(window, FitChild, reinterpret_cast<LPARAM>(this));
+    DeleteObject(previous);
+    ReplaceIcon(window, ICON_SMALL, smallIcon, LoadProgramIcon(ICON_SMALL, dpi));
+    ReplaceIcon(window, ICON_BIG, bigIcon, LoadProgramIcon(ICON_BIG, dpi));
+    RefitLabels(*form);
+    // A maximised or minimised window keeps the size the system gave it.
+    if (!IsZoomed(window) && !IsIconic(window)) {
+        ApplyClientSize();
+    }
+    InvalidateRect(window, nullptr, TRUE);
+}
+
+SIZE TForm::Impl::WindowSize(UINT dotsPerInch) const {
+    const double factor = ScaleFactor(dotsPerInch);
+    return dpi::WindowSize({Scaled(clientWidth, factor), Scaled(clientHeight, factor)}, kFormStyle,
+                           kFormExStyle, dotsPerInch);
+}
+
+// The frame as the window has it now: not every system draws it at the dpi
+// that AdjustWindowRectExForDpi assumes.
 void TForm::Impl::ApplyClientSize() const {
-    RECT bounds{0, 0, clientWidth, clientHeight};
-    AdjustWindowRectEx(&bounds, kFormStyle, FALSE, kFormExStyle);
-    SetWindowPos(window, nullptr, 0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT bounds{};
+    RECT client{};
+    GetWindowRect(window, &bounds);
+    GetClientRect(window, &client);
+    const int width = Scaled(clientWidth, scale) + (bounds.right - bounds.left) - client.right;
+    const int height = Scaled(clientHeight, scale) + (bounds.bottom - bounds.top) - client.bottom;
+    SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 TForm::TForm(TComponent* AOwner, const TFormDescription& description)
@@ -139,7 +220,10 @@ TForm::TForm(TComponent* AOwner, const TFormDescription& description)
     , impl_(std::make_unique<Impl>()) {
     RegisterFormClass();
     impl_->form = this;
-    impl_->font = LoadFont(description.font, description.pixelsPerInch);
+    impl_->fontName = ToWide(description.font.name);
+    impl_->fontHeight = description.font.height;
+    impl_->fontCharset = description.font.charset;
+    impl_->designDpi = description.pixelsPerInch;
     impl_->background = BackgroundBrush(description.color);
     impl_->clientWidth = description.clientWidth;
     impl_->clientHeight = description.clientHeight;
@@ -151,8 +235,7 @@ TForm::TForm(TComponent* AOwner, const TFormDescription& description)
     if (impl_->window == nullptr) {
         CannotCreateWindow();
     }
-    SendMessageW(impl_->window, WM_SETFONT, reinterpret_cast<WPARAM>(impl_->font), FALSE);
-    impl_->ApplyClientSize();
+    impl_->FitToDpi(dpi::OfWindow(impl_->window));
 }
 
 void TForm::SetCaption(std::string_view caption) {
@@ -185,8 +268,7 @@ int TForm::ClientHeight() const {
 }
 
 void TForm::Show() {
-    // The first show honours how the program was started (maximised, minimised).
-    ShowWindow(impl_->window, impl_->shown ? SW_SHOW : SW_SHOWDEFAULT);
+    ShowWindow(impl_->window, impl_->shown ? SW_SHOW : StartingShowCommand());
     impl_->shown = true;
     UpdateWindow(impl_->window);
     if (GetActiveWindow() == impl_->window) {

@@ -1,0 +1,105 @@
+"""The Windows program told that its window now stands on a monitor of
+another dpi, as when it is dragged there: it takes the suggested place,
+redraws itself at the new scale and gives the title bar and the taskbar
+icons of the sizes that dpi calls for, then back again. Looked at through X
+under Wine, read by the end-to-end reader at each scale.
+
+usage: dpi_change.py SEND_DPI_CHANGE.exe DUEL.exe [SCREENSHOT.png]
+(WINEPREFIX must be ready, its screen at 96 dpi)
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
+from duel_e2e import Client, Layout, Screen, check_button  # noqa: E402
+from verdict import verdict  # noqa: E402
+from x11_session import Xvfb, save_png  # noqa: E402
+from Xlib import X  # noqa: E402
+
+TIMEOUT = 30
+# Wine draws a push button's frame one pixel wide at every scale.
+WINE_BUTTON_FRAME = 1
+# (new dpi, the dpi before, where the system suggests the window's top-left corner)
+MOVES = [(192, 96, (300, 200)), (144, 192, (40, 30)), (96, 144, (120, 90))]
+
+
+def icon_sizes(x, window):
+    """The sizes of the icons that the window gives the desktop, largest first."""
+    icons = window.get_full_property(x.display.intern_atom("_NET_WM_ICON"), X.AnyPropertyType)
+    values, sizes = list(icons.value) if icons is not None else [], []
+    while len(values) >= 2:
+        width, height = values[:2]
+        sizes.append(width if width == height else (width, height))
+        values = values[2 + width * height:]
+    return sorted(sizes, reverse=True)
+
+
+def check_icons(x, window, dpi, failures):
+    # Windows' own sizes: 32 for the taskbar and 16 for the title bar at 96 dpi.
+    wanted = [round(32 * dpi / 96), round(16 * dpi / 96)]
+    seen = icon_sizes(x, window)
+    if seen != wanted:
+        failures.append(f"at {dpi} dpi the window's icons are {seen} px, not {wanted}")
+
+
+def look(screen, dpi, failures):
+    """The window read at dpi's layout once its board reads legal there."""
+    layout = Layout(dpi)
+    screen.layout = layout
+    try:
+        board = screen.wait(f"the window at {dpi} dpi",
+                            lambda rows, board: board.legal and board.client_size == layout.client)
+    except TimeoutError as error:
+        failures.append(str(error))
+        return None
+    client = Client(screen.rows)
+    print(f"at {dpi} dpi: {client.size[0]} x {client.size[1]} client area, board {board.outcome}")
+    problems = board.problems + check_button(client, layout, WINE_BUTTON_FRAME)
+    failures.extend(f"at {dpi} dpi: {problem}" for problem in problems)
+    return client
+
+
+def run(sender, program, screenshot):
+    failures = []
+    with Xvfb(width=1024, height=768) as x:
+        process = subprocess.Popen(["wine", program], env=x.environment(), stdout=subprocess.DEVNULL)
+        try:
+            window = x.find_window("Duel", timeout=TIMEOUT, process=process)
+            last_shot = os.path.join(tempfile.gettempdir(), "duel-dpi-change-last.png")
+            screen = Screen(x, window, Layout(96), TIMEOUT, last_shot)
+            look(screen, 96, failures)
+            check_icons(x, window, 96, failures)
+            for new, old, (left, top) in MOVES:
+                before = x.origin(window)
+                told = subprocess.run(["wine", sender, str(new), str(old), str(left), str(top)],
+                                      env=x.environment(), capture_output=True, text=True)
+                print(told.stdout.strip() or told.stderr.strip())
+                if told.returncode != 0:
+                    failures.append(f"the window did not answer a change to {new} dpi")
+                    continue
+                if look(screen, new, failures) is None:
+                    continue
+                check_icons(x, window, new, failures)
+                if x.origin(window) == before:
+                    failures.append(f"the window stayed at {before} after a change to {new} dpi")
+                if new == 192 and screenshot:
+                    save_png(screenshot, *x.screenshot(window))
+            x.close(window)
+            if process.wait(timeout=TIMEOUT) != 0:
+                failures.append(f"exit code {process.returncode} after closing the window")
+        except (TimeoutError, RuntimeError) as error:
+            failures.append(str(error))
+        finally:
+            if process.poll() is None:
+                process.kill()
+                failures.append("the program did not end when its window was closed")
+    return verdict(failures)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) not in (3, 4):
+        sys.exit(__doc__)
+    sys.exit(run(*sys.argv[1:3], sys.argv[3] if len(sys.argv) == 4 else None))

@@ -1,0 +1,95 @@
+"""The Windows program started as a shortcut or `start` starts it: normal,
+maximised, and minimised without activation. Under Wine in a private Xvfb,
+the window's state as X shows it: its size against the screen's and whether
+it holds the input focus.
+
+usage: start_modes.py START_WITH.exe DUEL.exe
+(WINEPREFIX must be ready)
+
+Without a window manager Wine must place its windows itself (the X11
+driver's Managed=N); otherwise it would wait for one to maximise or iconify.
+"""
+
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
+from verdict import verdict  # noqa: E402
+from x11_session import Xvfb  # noqa: E402
+
+TIMEOUT = 30
+X11_DRIVER = r"HKCU\Software\Wine\X11 Driver"
+# (name, ShowWindow command, what the window should look like)
+MODES = [("normal", 1, "normal"), ("maximised", 3, "maximised"),
+         ("minimised without activation", 7, "minimised")]
+
+
+def wine_reg(*args):
+    subprocess.run(["wine", "reg", *args, "/f"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   check=False)
+
+
+def state_of(x, window):
+    """(what the window looks like, whether it holds the input focus)."""
+    geometry = window.get_geometry()
+    left, top = x.origin(window)
+    focused = x.display.get_input_focus().focus == window
+    # Wine knows the screen as the first display it met showed it, so a
+    # maximised window fills that: at the screen's corner, its frame beyond
+    # it, and far larger than the 264 x 155 of a normal window.
+    if left <= 0 and top <= 0 and geometry.width >= 2 * 256 and geometry.height >= 2 * 128:
+        return "maximised", focused
+    # A minimised window shows at most its title, never the board.
+    if geometry.width < 256 or geometry.height < 128:
+        return "minimised", focused
+    return "normal", focused
+
+
+def check_mode(launcher, program, name, show, wanted):
+    failures = []
+    with Xvfb(1024, 768) as x:
+        process = subprocess.Popen(["wine", launcher, str(show), program], env=x.environment(),
+                                   stdout=subprocess.DEVNULL)
+        try:
+            window = x.find_window("Duel", timeout=TIMEOUT, process=process)
+            # Seen the same for a second: what the window settled on.
+            deadline, seen, since = time.monotonic() + TIMEOUT, None, time.monotonic()
+            while time.monotonic() < deadline and time.monotonic() - since < 1.0:
+                now = state_of(x, window)
+                if now != seen:
+                    seen, since = now, time.monotonic()
+                time.sleep(0.05)
+            looks, focused = seen
+            print(f"started {name}: the window looks {looks}, {'with' if focused else 'without'} the focus")
+            if looks != wanted:
+                failures.append(f"started {name}, the window opened {looks}")
+            if focused != (wanted != "minimised"):
+                failures.append(f"started {name}, the window {'took' if focused else 'did not take'} the focus")
+            x.close(window)
+            if process.wait(timeout=TIMEOUT) != 0:
+                failures.append(f"started {name}: exit code {process.returncode} after closing the window")
+        except (TimeoutError, RuntimeError, subprocess.TimeoutExpired) as error:
+            failures.append(f"started {name}: {error}")
+        finally:
+            if process.poll() is None:
+                process.kill()
+    return failures
+
+
+def run(launcher, program):
+    wine_reg("add", X11_DRIVER, "/v", "Managed", "/t", "REG_SZ", "/d", "N")
+    try:
+        failures = []
+        for name, show, wanted in MODES:
+            failures += check_mode(launcher, program, name, show, wanted)
+    finally:
+        wine_reg("delete", X11_DRIVER, "/v", "Managed")
+    return verdict(failures)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    sys.exit(run(*sys.argv[1:]))
