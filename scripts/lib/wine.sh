@@ -12,7 +12,7 @@ start_private_wine() {
     # program's display; started with none, it leaves every later window without
     # a driver. So the session has a display of its own; each window test still
     # shows the program in a private Xvfb.
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$wine_work/display" >/dev/null 2>&1 </dev/null &
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1080x24 3>"$wine_work/display" >/dev/null 2>&1 </dev/null &
     wine_xvfb=$!
     until [ -s "$wine_work/display" ]; do
         kill -0 "$wine_xvfb" 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
