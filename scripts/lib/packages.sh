@@ -22,7 +22,9 @@ ensure_packages() {
 NATIVE_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-wine)
 # What its tests need on top: GoogleTest, Google Benchmark, and a private X
 # server driven from Python for the end-to-end test.
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 python3-xlib)
+# The screen-reader test reads the window through AT-SPI on a private session bus.
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 python3-xlib
+    python3-pyatspi at-spi2-core dbus)
 
 # What the Windows cross-build and its tests under Wine need.
 WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-i686-posix googletest wine wine32:i386 fonts-wine
