@@ -1,16 +1,25 @@
 """End to end: the real duel program in a private Xvfb, looked at through
 screenshots, clicked and typed at, then closed like a person closes it.
 
-usage: duel_e2e.py [--wine] [--dpi N] PROGRAM [SCREENSHOT.png]
+usage: duel_e2e.py [--wine] [--dpi N] [--wrapper CMD] [--timeout S] PROGRAM [SCREENSHOT.png]
 
 --wine runs a Windows PROGRAM under Wine (WINEPREFIX must be ready);
---dpi N makes the screen N dots per inch: Xft.dpi for Qt, LogPixels for Wine.
+--dpi N makes the screen N dots per inch: Xft.dpi for Qt, LogPixels for Wine;
+--wrapper CMD starts the program through CMD (e.g. "valgrind -q"), a slow start;
+--timeout S is how long a person waits for the window and for each change.
+
+What the window should look like follows the screen: below 144 dpi places and
+sizes are plain pixels and the font is 8 points; from 144 dpi on everything
+grows by dpi / 96. Every screenshot is read at that scale.
 """
 
 import argparse
 import math
+import os
+import shlex
 import subprocess
 import sys
+import tempfile
 import time
 
 from x11_session import Xvfb, save_png
@@ -19,10 +28,35 @@ from verdict import verdict
 GROUPS, POSITIONS = 4, 5
 CLIENT_SIZE = (256, 128)
 BUTTON = (2, 112, 252, 16)
+# The named colours of the markers, as the screen should show them.
+NAMED_COLOURS = {"b": (0, 0, 255), "g": (0, 128, 0), "r": (255, 0, 0)}
 
 
 def marker_origin(upper, g, p):
     return 64 * g + 8 * p + 8, 16 * abs(p - 2) + (8 if upper else 64)
+
+
+def scaled(pixels, factor):
+    return math.floor(pixels * factor + 0.5)
+
+
+class Layout:
+    """Where everything should be on a screen of dpi dots per inch."""
+
+    def __init__(self, dpi):
+        self.dpi = dpi
+        self.factor = 1.0 if dpi < 144 else dpi / 96
+        self.font = scaled(11, dpi / 96)
+        self.client = tuple(scaled(v, self.factor) for v in CLIENT_SIZE)
+        self.button = tuple(scaled(v, self.factor) for v in BUTTON)
+
+    def marker_box(self, upper, g, p):
+        """The rectangle (left, top, width, height) that a marker's ink stays in:
+        its label's place, as wide and high as one glyph of the font."""
+        left, top = marker_origin(upper, g, p)
+        width = max(scaled(8, self.factor), math.ceil(0.75 * self.font))
+        height = min(scaled(16, self.factor), math.ceil(1.25 * self.font))
+        return scaled(left, self.factor), scaled(top, self.factor), width, height
 
 
 def hue(pixel):
@@ -30,6 +64,11 @@ def hue(pixel):
         return None
     r, g, b = pixel
     return {r: "r", g: "g", b: "b"}[max(pixel)]
+
+
+def is_caption_ink(pixel):
+    """Dark and grey: the button's text, not its frame or face."""
+    return sum(pixel) < 3 * 128 and max(pixel) - min(pixel) < 60
 
 
 class Client:
@@ -47,59 +86,193 @@ class Client:
         self.top = next(y for y in range(height) if rows[y][column] == background)
         bottom = next(y for y in reversed(range(height)) if rows[y][column] == background)
         self.size = (right - self.left + 1, bottom - self.top + 1)
+        self.background = background
         self.rows = rows
 
     def pixel(self, x, y):
         return self.rows[self.top + y][self.left + x]
 
 
-def read_marker(client, left, top, dpi):
-    """(colour letter, glyph, ink height) of the marker whose label is at left, top."""
-    width = math.ceil(8 * dpi / 96)
-    height = min(16, math.ceil(14 * dpi / 96))
-    inked = [(x, y, hue(client.pixel(x, y)))
-             for y in range(top, top + height) for x in range(left, left + width)
-             if hue(client.pixel(x, y)) is not None]
-    if not inked:
-        return "?", "?", 0
-    hues = [h for _, _, h in inked]
-    colour = max(set(hues), key=hues.count)
-    xs = [x for x, _, _ in inked]
-    ys = [y for _, y, _ in inked]
-    centre = ((min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2)
-    glyph = "x" if any((x, y) == centre for x, y, _ in inked) else "o"
-    return colour, glyph, max(ys) - min(ys) + 1
+def ink_components(client, width, height):
+    """Connected (8-neighbour) regions of coloured ink in the client's
+    rectangle (0, 0, width, height), each a list of (x, y)."""
+    inked = {(x, y) for y in range(height) for x in range(width) if hue(client.pixel(x, y)) is not None}
+    components = []
+    while inked:
+        stack = [inked.pop()]
+        component = []
+        while stack:
+            x, y = stack.pop()
+            component.append((x, y))
+            for near in ((x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)):
+                if near in inked:
+                    inked.remove(near)
+                    stack.append(near)
+        components.append(component)
+    return components
 
 
-def read_board(client, dpi):
-    """The outcome seen, as "0123/OLRO" with '?' for an illegal group, and the
-    tallest glyph's ink height."""
-    upper, lower, tallest = "", "", 0
-    for g in range(GROUPS):
-        cells = [read_marker(client, *marker_origin(True, g, p), dpi) for p in range(POSITIONS)]
-        tallest = max([tallest] + [h for _, _, h in cells])
-        crossed = [p for p, (c, glyph, _) in enumerate(cells) if (c, glyph) == ("r", "x")]
-        plain = [p for p, (c, glyph, _) in enumerate(cells) if (c, glyph) == ("b", "o")]
-        upper += str(crossed[0]) if len(crossed) == 1 and len(plain) == 4 and crossed[0] < 4 else "?"
-        cells = [read_marker(client, *marker_origin(False, g, p), dpi) for p in range(POSITIONS)]
-        if any(glyph != "o" for _, glyph, _ in cells):
-            lower += "?"
-            continue
-        red = "".join("R" if c == "r" else "g" if c == "g" else "?" for c, _, _ in cells)
-        lower += {"RgggR": "O", "RRggg": "L", "gggRR": "R"}.get(red, "?")
-    return upper + "/" + lower, tallest
+def inside(points, box):
+    left, top, width, height = box
+    return all(left <= x < left + width and top <= y < top + height for x, y in points)
 
 
-def wait_for_new_rows(x, window, before, timeout=3.0):
-    """The window's rows once they differ from before and hold still."""
-    deadline = time.monotonic() + timeout
-    previous = before
-    while True:
-        time.sleep(0.03)
-        rows = x.screenshot(window)[2]
-        if (rows != before and rows == previous) or time.monotonic() > deadline:
-            return rows
-        previous = rows
+class Marker:
+    """One marker as seen: colour letter, glyph, ink size and the most
+    saturated pixel's colour; '?' where there is no ink."""
+
+    def __init__(self, client, points):
+        self.colour, self.glyph, self.size, self.strongest = "?", "?", (0, 0), None
+        if not points:
+            return
+        hues = [hue(client.pixel(x, y)) for x, y in points]
+        self.colour = max(set(hues), key=hues.count)
+        xs = [x for x, _ in points]
+        ys = [y for _, y in points]
+        centre = ((min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2)
+        self.glyph = "x" if centre in set(points) else "o"
+        self.size = (max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
+        pixels = [client.pixel(x, y) for x, y in points]
+        self.strongest = max(pixels, key=lambda p: max(p) - min(p))
+
+
+class Board:
+    """The board read from a client area at a layout: the outcome as
+    "0123/OLRO" with '?' for an illegal group, and what is wrong with the
+    markers' places, sizes and colours."""
+
+    def __init__(self, client, layout):
+        self.problems = []
+        boxes = {(upper, g, p): layout.marker_box(upper, g, p)
+                 for upper in (True, False) for g in range(GROUPS) for p in range(POSITIONS)}
+        points = {key: [] for key in boxes}
+        self.client_size = client.size
+        area = (min(layout.client[0], client.size[0]), min(layout.button[1], client.size[1]))
+        for component in ink_components(client, *area):
+            owner = next((key for key, box in boxes.items() if inside(component, box)), None)
+            if owner is None:
+                xs = [x for x, _ in component]
+                ys = [y for _, y in component]
+                self.problems.append(f"ink at {min(xs)},{min(ys)}-{max(xs)},{max(ys)} "
+                                     "is in no one marker's place (labels touching or misplaced)")
+                continue
+            points[owner] += component
+        self.markers = {key: Marker(client, found) for key, found in points.items()}
+        self.outcome = self._read_upper() + "/" + self._read_lower()
+        self._check_markers(layout)
+
+    def _read_upper(self):
+        seen = ""
+        for g in range(GROUPS):
+            cells = [self.markers[(True, g, p)] for p in range(POSITIONS)]
+            crossed = [p for p, m in enumerate(cells) if (m.colour, m.glyph) == ("r", "x")]
+            plain = [p for p, m in enumerate(cells) if (m.colour, m.glyph) == ("b", "o")]
+            legal = len(crossed) == 1 and len(plain) == 4 and crossed[0] < 4
+            seen += str(crossed[0]) if legal else "?"
+        return seen
+
+    def _read_lower(self):
+        seen = ""
+        for g in range(GROUPS):
+            cells = [self.markers[(False, g, p)] for p in range(POSITIONS)]
+            if any(m.glyph != "o" for m in cells):
+                seen += "?"
+                continue
+            red = "".join("R" if m.colour == "r" else "g" if m.colour == "g" else "?" for m in cells)
+            seen += {"RgggR": "O", "RRggg": "L", "gggRR": "R"}.get(red, "?")
+        return seen
+
+    def _check_markers(self, layout):
+        low, high = math.floor(0.3 * layout.font), math.ceil(0.75 * layout.font)
+        for (upper, g, p), marker in self.markers.items():
+            name = f"{'upper' if upper else 'lower'} marker {g},{p}"
+            if marker.glyph == "?":
+                continue  # the outcome already reads '?'
+            if not all(low <= side <= high for side in marker.size):
+                self.problems.append(f"{name}: ink {marker.size[0]} x {marker.size[1]} px, "
+                                     f"wanted {low} to {high} for a {layout.font} px font")
+            wanted = NAMED_COLOURS[marker.colour]
+            if max(abs(a - b) for a, b in zip(marker.strongest, wanted)) > 48:
+                self.problems.append(f"{name}: strongest pixel {marker.strongest}, "
+                                     f"not the named colour {wanted}")
+
+    @property
+    def legal(self):
+        return "?" not in self.outcome
+
+    @property
+    def tallest(self):
+        return max(m.size[1] for m in self.markers.values())
+
+
+def check_button(client, layout):
+    """What is wrong with the button's place and size and its caption's ink."""
+    problems = []
+    left, top, width, height = layout.button
+    client_width, client_height = layout.client
+    drawn = [(x, y) for y in range(max(0, top - 2), client_height) for x in range(client_width)
+             if client.pixel(x, y) != client.background]
+    if not drawn:
+        return ["no button drawn"]
+    xs = [x for x, _ in drawn]
+    ys = [y for _, y in drawn]
+    seen = (min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
+    if any(abs(a - b) > 1 for a, b in zip(seen, layout.button)):
+        problems.append(f"button drawn at {seen}, wanted {layout.button}")
+    ink = [(x, y) for x, y in drawn if is_caption_ink(client.pixel(x, y))]
+    if not ink:
+        return problems + ["the button has no caption"]
+    xs = [x for x, _ in ink]
+    ys = [y for _, y in ink]
+    inset = scaled(1, layout.factor)
+    face = (left + inset, top + inset, width - 2 * inset, height - 2 * inset)
+    if not inside(ink, face):
+        problems.append(f"caption ink {min(xs)},{min(ys)}-{max(xs)},{max(ys)} "
+                        f"leaves the button's face {face}: cut")
+    ink_height = max(ys) - min(ys) + 1
+    if ink_height < 0.75 * layout.font:
+        problems.append(f"caption ink only {ink_height} px high for a {layout.font} px font: cut")
+    return problems
+
+
+class Screen:
+    """Screenshots of the program's window, waited on as a person waits."""
+
+    def __init__(self, x, window, layout, timeout, last_shot):
+        self.x, self.window, self.layout = x, window, layout
+        self.timeout, self.last_shot = timeout, last_shot
+        self.rows = None
+
+    def wait(self, what, ready):
+        """The first rows for which ready(rows, board) holds and that the next
+        screenshot confirms; on timeout the last screenshot is saved."""
+        deadline = time.monotonic() + self.timeout
+        previous = None
+        while True:
+            width, height, rows = self.x.screenshot(self.window)
+            board = self.read(rows)
+            if board is not None and rows == previous and ready(rows, board):
+                self.rows = rows
+                return board
+            if time.monotonic() > deadline:
+                save_png(self.last_shot, width, height, rows)
+                seen = "no client area" if board is None else \
+                    f"{board.outcome} in a {board.client_size[0]} x {board.client_size[1]} client area"
+                raise TimeoutError(f"{what}: not seen within {self.timeout} s (last read {seen}); "
+                                   f"last screenshot in {self.last_shot}")
+            previous = rows
+            time.sleep(0.03)
+
+    def read(self, rows):
+        try:
+            return Board(Client(rows), self.layout)
+        except (StopIteration, IndexError):  # no client area to be seen yet
+            return None
+
+    def changed(self, what):
+        """The board once it differs from the last one seen and reads legal."""
+        before = self.rows
+        return self.wait(what, lambda rows, board: rows != before and board.legal)
 
 
 def set_wine_dpi(dpi):
@@ -111,53 +284,98 @@ def set_wine_dpi(dpi):
     subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
 
 
+def check_first_look(screen, args, failures):
+    """The window as first shown: its size, board, markers and button."""
+    board = screen.wait("a window whose board reads legal", lambda rows, board: board.legal)
+    layout = screen.layout
+    client = Client(screen.rows)
+    if client.size != layout.client:
+        failures.append(f"client area is {client.size[0]} x {client.size[1]}, "
+                        f"not {layout.client[0]} x {layout.client[1]} at {args.dpi} dpi")
+    if args.screenshot:
+        save_png(args.screenshot, *screen.x.screenshot(screen.window))
+    print(f"first outcome: {board.outcome}; tallest glyph {board.tallest} px "
+          f"for a {layout.font} px font at {args.dpi} dpi (factor {layout.factor:g})")
+    failures += board.problems + check_button(client, layout)
+    if args.min_glyph and board.tallest < args.min_glyph:
+        failures.append(f"glyphs {board.tallest} px tall, expected at least {args.min_glyph} at {args.dpi} dpi")
+    return client
+
+
+def check_presses_on_labels(screen, client, failures):
+    """A mouse press on every marker reaches nothing: the board stays as it
+    was, and the button keeps the focus, so Space still rolls."""
+    before = screen.rows
+    for upper in (True, False):
+        for g in range(GROUPS):
+            for p in range(POSITIONS):
+                left, top, width, height = screen.layout.marker_box(upper, g, p)
+                screen.x.click(screen.window, client.left + left + width // 2, client.top + top + height // 2)
+    # Nothing should come; give a press time to show what it did.
+    time.sleep(min(2.0, screen.timeout / 20))
+    if screen.x.screenshot(screen.window)[2] != before:
+        failures.append("pressing the mouse on the markers changed the window")
+    screen.x.press("space")
+    try:
+        print(f"after 40 presses on markers, then Space: {screen.changed('a new board after Space').outcome}")
+    except TimeoutError as error:
+        failures.append(f"the button lost the focus to a press on a marker: {error}")
+
+
+def check_clicks_and_keys(screen, client, failures):
+    layout = screen.layout
+    button = (client.left + layout.button[0] + layout.button[2] // 2,
+              client.top + layout.button[1] + layout.button[3] // 2)
+    actions = [("click", lambda: screen.x.click(screen.window, *button))] * 3 + [
+        ("Space", lambda: screen.x.press("space")), ("Return", lambda: screen.x.press("Return")),
+        ("click", lambda: screen.x.click(screen.window, *button))]
+    unchanged = 0
+    for name, act in actions:
+        act()
+        try:
+            board = screen.changed(f"a new board after {name}")
+            print(f"after {name}: {board.outcome}")
+            failures += board.problems
+        except TimeoutError as error:
+            # Two outcomes in a row can match by chance (about 1 in 20,000).
+            unchanged += 1
+            print(f"after {name}: {error}")
+    if unchanged > 1:
+        failures.append(f"{unchanged} of {len(actions)} presses did not change the board")
+
+
 def run(args):
     failures = []
-    command = ["wine", args.program] if args.wine else [args.program]
+    closed = False
+    command = shlex.split(args.wrapper) + (["wine", args.program] if args.wine else [args.program])
+    last_shot = (args.screenshot or os.path.join(tempfile.gettempdir(), "duel-e2e.png"))
+    last_shot = last_shot.removesuffix(".png") + "-last.png"
     if args.wine:
         set_wine_dpi(args.dpi)
-    with Xvfb(dpi=args.dpi) as x:
+    with Xvfb(width=1024, height=768, dpi=args.dpi) as x:
         if not args.wine:
             x.set_resource("Xft.dpi", args.dpi)
         process = subprocess.Popen(command, env=x.environment(), stdout=subprocess.DEVNULL)
         try:
-            window = x.find_window("Duel", timeout=30, process=process)
-            client = Client(wait_for_new_rows(x, window, None))
-            if client.size != CLIENT_SIZE:
-                failures.append(f"client area is {client.size[0]} x {client.size[1]}, not 256 x 128")
-            if args.screenshot:
-                save_png(args.screenshot, *x.screenshot(window))
-            board, tallest = read_board(client, args.dpi)
-            boards = [board]
-            print(f"first outcome: {board}; tallest glyph {tallest} px at {args.dpi} dpi")
-            if args.min_glyph and tallest < args.min_glyph:
-                failures.append(f"glyphs {tallest} px tall, expected at least {args.min_glyph} at {args.dpi} dpi")
-
-            button = (client.left + BUTTON[0] + BUTTON[2] // 2, client.top + BUTTON[1] + BUTTON[3] // 2)
-            actions = [("click", lambda: x.click(window, *button))] * 3 + [
-                ("Space", lambda: x.press("space")), ("Return", lambda: x.press("Return")),
-                ("click", lambda: x.click(window, *button))]
-            rows, changes = client.rows, 0
-            for name, act in actions:
-                act()
-                new_rows = wait_for_new_rows(x, window, rows)
-                changes += new_rows != rows
-                rows = new_rows
-                boards.append(read_board(Client(rows), args.dpi)[0])
-                print(f"after {name}: {boards[-1]}")
-            failures += [f"an illegal board on screen: {b}" for b in boards if "?" in b]
-            # Two outcomes in a row can match by chance (about 1 in 20,000).
-            if changes < len(actions) - 1:
-                failures.append(f"only {changes} of {len(actions)} presses changed the board")
-
+            window = x.find_window("Duel", timeout=args.timeout, process=process)
+            screen = Screen(x, window, Layout(args.dpi), args.timeout, last_shot)
+            client = check_first_look(screen, args, failures)
+            check_presses_on_labels(screen, client, failures)
+            check_clicks_and_keys(screen, client, failures)
             x.close(window)
-            code = process.wait(timeout=15)
+            closed = True
+            code = process.wait(timeout=args.timeout)
             if code != 0:
                 failures.append(f"exit code {code} after closing the window")
+        except (TimeoutError, RuntimeError) as error:
+            failures.append(str(error))
+        except subprocess.TimeoutExpired:
+            pass  # told below
         finally:
             if process.poll() is None:
                 process.kill()
-                failures.append("the program did not end when its window was closed")
+                if closed:
+                    failures.append("the program did not end when its window was closed")
             if args.wine and args.dpi != 96:
                 set_wine_dpi(96)
     return verdict(failures)
@@ -167,6 +385,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--wine", action="store_true")
     parser.add_argument("--dpi", type=int, default=96)
+    parser.add_argument("--wrapper", default="", help="command that starts the program, e.g. 'valgrind -q'")
+    parser.add_argument("--timeout", type=float, default=60.0, help="seconds to wait for each sight")
     parser.add_argument("--min-glyph", type=int, default=0, help="least ink height of a glyph, in pixels")
     parser.add_argument("program")
     parser.add_argument("screenshot", nargs="?")
