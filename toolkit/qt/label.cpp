@@ -1,21 +1,26 @@
 #include "backend.h"
 #include "scale.h"
 
-#include <QAccessible>
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
 
 namespace vcl {
 
+// Qt gathers every rectangle invalidated since the last pass into one region;
+// only the labels that meet it are drawn again.
 void FormWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    const QRect dirty = event->rect();
-    PaintLabels(graphics_, {dirty.x(), dirty.y(), dirty.width(), dirty.height()},
+    const QRegion& dirty = event->region();
+    const QRect bounds = dirty.boundingRect();
+    PaintLabels(graphics_, {bounds.x(), bounds.y(), bounds.width(), bounds.height()},
                 [&](const TLabel::Impl& label) {
+                    const QRect rect = ToQRect(label.bounds);
+                    if (!dirty.intersects(rect)) {
+                        return;
+                    }
                     painter.setPen(ToQColor(label.color, palette()));
-                    painter.drawText(ToQRect(label.bounds), Qt::AlignLeft | Qt::AlignTop,
-                                     ToQString(label.caption));
+                    painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop, ToQString(label.caption));
                 });
 }
 
@@ -33,17 +38,6 @@ TRect LabelBounds(TForm& form, const TLabel::Impl& label) {
 
 void Invalidate(TForm& form, const TRect& rect) {
     form.Backend().window.update(ToQRect(rect));
-}
-
-void NotifyNameChange(TForm& form, std::size_t labelIndex) {
-    static_cast<void>(form);
-    static_cast<void>(labelIndex);
-}
-
-// Qt tells of the change itself.
-void NotifyDescriptionChange(TForm& form) {
-    TForm::Impl& impl = form.Backend();
-    impl.window.setAccessibleDescription(ToQString(impl.graphics.description));
 }
 
 } // namespace backend
