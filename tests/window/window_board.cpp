@@ -161,7 +161,8 @@ QRect WindowBoard::MarkerRect(MarkerSide side, int g, int p) const {
 std::string WindowBoard::Picture() const {
     // The board lies above the button; leaving the button out keeps it quick.
     const int boardHeight = button_ == nullptr ? window_->height() : button_->y();
-    const QImage image = window_->grab(QRect(0, 0, window_->width(), boardHeight)).toImage();
+    const QImage image =
+        window_->grab(QRect(0, 0, window_->width(), boardHeight) & window_->rect()).toImage();
     std::string cells;
     for (std::size_t i = 0; i < markers_.size(); ++i) {
         const QAccessibleInterface* marker = markers_[i];

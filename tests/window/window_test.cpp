@@ -386,7 +386,7 @@ void WindowTest::resizingMovesNothing() {
             }
         }
     }
-    QCOMPARE(Picture(), expected);
+    QCOMPARE(QString::fromStdString(Picture()), QString::fromStdString(expected));
 }
 
 void WindowTest::fontIsEightPointsAtTheScreensDpi() {
@@ -450,7 +450,9 @@ void WindowTest::markersAreNamedForScreenReaders() {
     random_.Load(kAllZero);
     QTest::mouseClick(button_, Qt::LeftButton);
     const auto name = [this](MarkerSide side, int g, int p) {
-        return board_->Marker(side, g, p)->text(QAccessible::Name);
+        const QAccessibleInterface* marker = board_->Marker(side, g, p);
+        return marker == nullptr ? QStringLiteral("no marker at its place")
+                                 : marker->text(QAccessible::Name);
     };
     const bool polish = ReadsPolish();
     QCOMPARE(name(MarkerSide::Upper, 0, 0),
