@@ -141,7 +141,8 @@ void AccessibilityTest::eachRollTellsEachChangedMarkerAndTheOutcomeOnce_data() {
     QTest::addColumn<QString>("english");
     QTest::addColumn<QString>("polish");
     QTest::newRow("all zero to mixed")
-        << kAllZero << kMixed << "Upper: 1, 2, 3, 4. Lower: both ends, left pair, right pair, both ends."
+        << kAllZero << kMixed
+        << "Upper: 1, 2, 3, 4. Lower: both ends, left pair, right pair, both ends."
         << "Góra: 1, 2, 3, 4. Dół: oba końce, lewa para, prawa para, oba końce.";
     QTest::newRow("mixed to all maximum")
         << kMixed << kAllMaximum
@@ -187,8 +188,7 @@ void AccessibilityTest::eachRollTellsEachChangedMarkerAndTheOutcomeOnce() {
     QAccessibleInterface* form = QAccessible::queryAccessibleInterface(window_);
     for (const Told& event : told) {
         if (event.type == QAccessible::NameChanged) {
-            QVERIFY2(event.index >= 0 && event.index < kMarkers,
-                     qPrintable(event.text));
+            QVERIFY2(event.index >= 0 && event.index < kMarkers, qPrintable(event.text));
             named.push_back(event.index);
             // What was told is the label's state after the roll.
             QCOMPARE(event.text, form->child(event.index)->text(QAccessible::Name));

@@ -151,9 +151,8 @@ void SoakTest::holdingEnterRollsOnEveryRepeat() {
     std::vector<ScriptedDraw> script = AllMaximumRoll();
     const std::vector<ScriptedDraw> zeros = AllZeroRolls(1 + repeats);
     script.insert(script.end(), zeros.begin(), zeros.end());
-    ScriptedRandom random(script, [](const std::string& fault) {
-        QTest::qFail(fault.c_str(), __FILE__, __LINE__);
-    });
+    ScriptedRandom random(
+        script, [](const std::string& fault) { QTest::qFail(fault.c_str(), __FILE__, __LINE__); });
     const duel::ScopedProgramRandom scoped(random);
     QTest::keyClick(button_, Qt::Key_Space);
     QCOMPARE(Outcome(), std::string("3333/RRRR"));

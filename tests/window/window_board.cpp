@@ -52,7 +52,8 @@ QRect InWindow(const QWidget& window, const QRect& global) {
 }
 
 QAccessibleInterface* OnlyStaticTextAt(const QWidget& window, QPoint place) {
-    QAccessibleInterface* form = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(&window));
+    QAccessibleInterface* form =
+        QAccessible::queryAccessibleInterface(const_cast<QWidget*>(&window));
     QAccessibleInterface* found = nullptr;
     for (int i = 0; i < form->childCount(); ++i) {
         QAccessibleInterface* child = form->child(i);

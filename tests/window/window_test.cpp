@@ -243,8 +243,7 @@ void WindowTest::showingTheWindowGivesTheButtonTheFocus() {
 
 void WindowTest::buttonIsTheWindowsOnlyChildWidget() {
     QCOMPARE(window_->findChildren<QWidget*>(), QList<QWidget*>{button_});
-    QCOMPARE(window_->findChildren<QWidget*>().front()->focusPolicy() & Qt::TabFocus,
-             Qt::TabFocus);
+    QCOMPARE(window_->findChildren<QWidget*>().front()->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
 }
 
 void WindowTest::pressingTheButtonDrawsACompleteNewOutcome_data() {
@@ -314,10 +313,10 @@ void WindowTest::aRollRepaintsOnlyItsMarkersInOnePass() {
     // A marker's rectangle follows its caption, "o" or "x", both on the board:
     // a touched marker may repaint as wide as the wider of the two.
     const std::vector<QRect> rectsAfter = MarkerRects();
-    const int widest = std::max_element(rectsAfter.begin(), rectsAfter.end(),
-                                        [](const QRect& a, const QRect& b) {
-                                            return a.width() < b.width();
-                                        })->width();
+    const int widest =
+        std::max_element(rectsAfter.begin(), rectsAfter.end(), [](const QRect& a, const QRect& b) {
+            return a.width() < b.width();
+        })->width();
     QRegion touched;
     QRegion changed;
     std::size_t marker = 0;
@@ -427,8 +426,9 @@ void WindowTest::accessibleTreeReadsTheBoardInOrder() {
                 QVERIFY(child != nullptr);
                 QCOMPARE(child->role(), QAccessible::StaticText);
                 const QString name = child->text(QAccessible::Name);
-                QVERIFY2(name.startsWith(side[markerSide == MarkerSide::Lower].arg(g + 1).arg(p + 1)),
-                         qPrintable(name));
+                QVERIFY2(
+                    name.startsWith(side[markerSide == MarkerSide::Lower].arg(g + 1).arg(p + 1)),
+                    qPrintable(name));
                 QCOMPARE(child, board_->Marker(markerSide, g, p));
                 QCOMPARE(child->parent(), form);
                 QCOMPARE(form->indexOfChild(child), index);

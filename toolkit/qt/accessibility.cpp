@@ -82,9 +82,7 @@ public:
         }
     }
 
-    int childCount() const override {
-        return LabelCount() + QAccessibleWidget::childCount();
-    }
+    int childCount() const override { return LabelCount() + QAccessibleWidget::childCount(); }
 
     QAccessibleInterface* child(int index) const override {
         if (index < 0) {
