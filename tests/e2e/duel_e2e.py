@@ -1,12 +1,15 @@
 """End to end: the real duel program in a private Xvfb, looked at through
 screenshots, clicked and typed at, then closed like a person closes it.
 
-usage: duel_e2e.py [--wine] [--dpi N] [--wrapper CMD] [--timeout S] PROGRAM [SCREENSHOT.png]
+usage: duel_e2e.py [--wine] [--dpi N] [--wrapper CMD] [--timeout S] [--env NAME=VALUE]
+                   [--xft-dpi N] PROGRAM [SCREENSHOT.png]
 
 --wine runs a Windows PROGRAM under Wine (WINEPREFIX must be ready);
 --dpi N makes the screen N dots per inch: Xft.dpi for Qt, LogPixels for Wine;
 --wrapper CMD starts the program through CMD (e.g. "valgrind -q"), a slow start;
---timeout S is how long a person waits for the window and for each change.
+--timeout S is how long a person waits for the window and for each change;
+--env NAME=VALUE sets a variable for the program (again for more);
+--xft-dpi N sets Xft.dpi apart from --dpi (for a dpi the program takes elsewhere).
 
 What the window should look like follows the screen: below 144 dpi places and
 sizes are plain pixels and the font is 8 points; from 144 dpi on everything
@@ -93,10 +96,12 @@ class Client:
         return self.rows[self.top + y][self.left + x]
 
 
-def ink_components(client, width, height):
-    """Connected (8-neighbour) regions of coloured ink in the client's
-    rectangle (0, 0, width, height), each a list of (x, y)."""
-    inked = {(x, y) for y in range(height) for x in range(width) if hue(client.pixel(x, y)) is not None}
+def ink_components(client, box, is_ink):
+    """Connected (8-neighbour) regions of the pixels that is_ink takes in the
+    client's rectangle box (left, top, width, height), each a list of (x, y)."""
+    left, top, width, height = box
+    inked = {(x, y) for y in range(top, top + height) for x in range(left, left + width)
+             if is_ink(client.pixel(x, y))}
     components = []
     while inked:
         stack = [inked.pop()]
@@ -148,7 +153,7 @@ class Board:
         points = {key: [] for key in boxes}
         self.client_size = client.size
         area = (min(layout.client[0], client.size[0]), min(layout.button[1], client.size[1]))
-        for component in ink_components(client, *area):
+        for component in ink_components(client, (0, 0) + area, lambda pixel: hue(pixel) is not None):
             owner = next((key for key, box in boxes.items() if inside(component, box)), None)
             if owner is None:
                 xs = [x for x, _ in component]
@@ -219,7 +224,8 @@ def check_button(client, layout):
     seen = (min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
     if any(abs(a - b) > 1 for a, b in zip(seen, layout.button)):
         problems.append(f"button drawn at {seen}, wanted {layout.button}")
-    ink = [(x, y) for x, y in drawn if is_caption_ink(client.pixel(x, y))]
+    ink = [point for component in ink_components(client, layout.button, is_caption_ink)
+           if is_stroke(component) for point in component]
     if not ink:
         return problems + ["the button has no caption"]
     xs = [x for x, _ in ink]
@@ -233,6 +239,13 @@ def check_button(client, layout):
     if ink_height < 0.75 * layout.font:
         problems.append(f"caption ink only {ink_height} px high for a {layout.font} px font: cut")
     return problems
+
+
+def is_stroke(component):
+    """Whether some two of the points are side by side: a glyph's stroke, not
+    the dots of a dotted focus rectangle, which meet only at corners."""
+    points = set(component)
+    return any((x + 1, y) in points or (x, y + 1) in points for x, y in points)
 
 
 class Screen:
@@ -284,7 +297,7 @@ def set_wine_dpi(dpi):
     subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
 
 
-def check_first_look(screen, args, failures):
+def check_first_look(screen, args, started, failures):
     """The window as first shown: its size, board, markers and button."""
     board = screen.wait("a window whose board reads legal", lambda rows, board: board.legal)
     layout = screen.layout
@@ -294,9 +307,12 @@ def check_first_look(screen, args, failures):
                         f"not {layout.client[0]} x {layout.client[1]} at {args.dpi} dpi")
     if args.screenshot:
         save_png(args.screenshot, *screen.x.screenshot(screen.window))
-    print(f"first outcome: {board.outcome}; tallest glyph {board.tallest} px "
+    print(f"first outcome, {time.monotonic() - started:.1f} s after the start: {board.outcome}; "
+          f"tallest glyph {board.tallest} px "
           f"for a {layout.font} px font at {args.dpi} dpi (factor {layout.factor:g})")
-    failures += board.problems + check_button(client, layout)
+    failures += board.problems
+    if client.size == layout.client:
+        failures += check_button(client, layout)
     if args.min_glyph and board.tallest < args.min_glyph:
         failures.append(f"glyphs {board.tallest} px tall, expected at least {args.min_glyph} at {args.dpi} dpi")
     return client
@@ -312,7 +328,7 @@ def check_presses_on_labels(screen, client, failures):
                 left, top, width, height = screen.layout.marker_box(upper, g, p)
                 screen.x.click(screen.window, client.left + left + width // 2, client.top + top + height // 2)
     # Nothing should come; give a press time to show what it did.
-    time.sleep(min(2.0, screen.timeout / 20))
+    time.sleep(screen.timeout / 120)
     if screen.x.screenshot(screen.window)[2] != before:
         failures.append("pressing the mouse on the markers changed the window")
     screen.x.press("space")
@@ -354,12 +370,14 @@ def run(args):
         set_wine_dpi(args.dpi)
     with Xvfb(width=1024, height=768, dpi=args.dpi) as x:
         if not args.wine:
-            x.set_resource("Xft.dpi", args.dpi)
-        process = subprocess.Popen(command, env=x.environment(), stdout=subprocess.DEVNULL)
+            x.set_resource("Xft.dpi", args.xft_dpi or args.dpi)
+        extra = dict(setting.split("=", 1) for setting in args.env)
+        started = time.monotonic()
+        process = subprocess.Popen(command, env=x.environment(**extra), stdout=subprocess.DEVNULL)
         try:
             window = x.find_window("Duel", timeout=args.timeout, process=process)
             screen = Screen(x, window, Layout(args.dpi), args.timeout, last_shot)
-            client = check_first_look(screen, args, failures)
+            client = check_first_look(screen, args, started, failures)
             check_presses_on_labels(screen, client, failures)
             check_clicks_and_keys(screen, client, failures)
             x.close(window)
@@ -387,6 +405,8 @@ def main():
     parser.add_argument("--dpi", type=int, default=96)
     parser.add_argument("--wrapper", default="", help="command that starts the program, e.g. 'valgrind -q'")
     parser.add_argument("--timeout", type=float, default=60.0, help="seconds to wait for each sight")
+    parser.add_argument("--env", action="append", default=[], metavar="NAME=VALUE")
+    parser.add_argument("--xft-dpi", type=int, default=0, help="Xft.dpi, when not the --dpi")
     parser.add_argument("--min-glyph", type=int, default=0, help="least ink height of a glyph, in pixels")
     parser.add_argument("program")
     parser.add_argument("screenshot", nargs="?")

@@ -103,6 +103,19 @@ class Xvfb:
                          for i in range(start, start + geometry.width * 4, 4)])
         return geometry.width, geometry.height, rows
 
+    def painted(self, window, timeout=30.0):
+        """A screenshot of the window once it shows more than one colour and
+        holds still; a window is mapped before its first paint lands."""
+        deadline = time.monotonic() + timeout
+        previous = None
+        while True:
+            shot = self.screenshot(window)
+            colours = {pixel for row in shot[2] for pixel in row}
+            if (len(colours) > 1 and shot == previous) or time.monotonic() > deadline:
+                return shot
+            previous = shot
+            time.sleep(0.1)
+
     def click(self, window, x, y):
         left, top = self.origin(window)
         xtest.fake_input(self.display, X.MotionNotify, x=left + x, y=top + y)
@@ -145,8 +158,7 @@ def screenshot_command(program, out_path, title="Duel"):
         process = subprocess.Popen([program], env=x.environment())
         try:
             window = x.find_window(title, process=process)
-            time.sleep(0.3)  # let the first paint land
-            save_png(out_path, *x.screenshot(window))
+            save_png(out_path, *x.painted(window))
             x.close(window)
             return process.wait(timeout=10)
         finally:

@@ -1,15 +1,19 @@
 #include "backend.h"
+#include "scale.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QScreen>
 #include <QStyleFactory>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
+#include <filesystem>
+#include <string>
 
 namespace vcl {
 
@@ -18,10 +22,10 @@ namespace {
 // Where Debian's fonts-wine keeps a Tahoma that fontconfig does not scan.
 constexpr const char* kWineTahoma = "/usr/share/wine/fonts/tahoma.ttf";
 
-// Sizes and places are plain pixels whatever the screen; only the font follows
-// the screen's dots per inch. Qt's own scaling would grow everything.
-// The environment is changed before Qt starts any thread.
-void KeepPixelsPlain() {
+// The toolkit scales the window itself (scale.h), from the screen's dots per
+// inch; Qt's own scaling, or a factor from the environment, would grow it by
+// another rule or twice.
+void KeepQtFromScaling() {
     setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1); // NOLINT(concurrency-mt-unsafe)
     unsetenv("QT_SCALE_FACTOR");                 // NOLINT(concurrency-mt-unsafe)
     unsetenv("QT_SCREEN_SCALE_FACTORS");         // NOLINT(concurrency-mt-unsafe)
@@ -36,48 +40,105 @@ void MakeTahomaAvailable() {
     }
 }
 
-// While Qt starts, its platform plugin's complaints are held back; if it cannot
-// start at all, the user gets one line saying why instead of an abort and
-// advice to reinstall.
-void ReportStartFailure(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtFatalMsg) {
-        const char* display =
-            std::getenv("DISPLAY"); // NOLINT(concurrency-mt-unsafe): no thread yet
-        // Nothing is left to do if stderr itself fails.
-        static_cast<void>(std::fprintf(
-            stderr, "duel: cannot open a display (%s%s); it needs a graphical desktop\n",
-            display != nullptr ? "DISPLAY=" : "DISPLAY is not set",
-            display != nullptr ? display : ""));
-        std::_Exit(1);
-    }
-    const bool fromPlatform =
-        context.category != nullptr && std::string_view(context.category).starts_with("qt.qpa");
-    if (!fromPlatform) {
-        static_cast<void>(std::fprintf(stderr, "%s\n", qPrintable(message)));
+// Qt 6.4 tries X11 alone unless the session's type says Wayland; with a
+// compositor and no X server the window can only open through Wayland.
+void ChooseWaylandWithoutX() {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
+        std::getenv("WAYLAND_DISPLAY") != nullptr) {
+        setenv("QT_QPA_PLATFORM", "wayland", 1); // NOLINT(concurrency-mt-unsafe): no thread yet
     }
 }
 
-// The program's icon: every PNG the executable carries under :/icons, named
-// NAME-SIZE.png. Giving the size up front spares decoding each image to learn it.
-QIcon ApplicationIcon() {
+// With no session bus there is no screen reader to talk to, and Qt's
+// accessibility bridge would have libdbus launch a bus of its own, which
+// outlives the program and leaves a file under $HOME. libdbus finds a user bus
+// in $XDG_RUNTIME_DIR/bus by itself; an unknown transport fails at once.
+void StartNoSessionBus() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        address != nullptr && *address != '\0') {
+        return;
+    }
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr) {
+        std::error_code error;
+        if (std::filesystem::is_socket(std::filesystem::path(runtime) / "bus", error)) {
+            return;
+        }
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1); // NOLINT(concurrency-mt-unsafe)
+}
+
+bool HasWaylandPlugin() {
+    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                         QStringLiteral("/platforms"));
+    return !platforms.entryList({QStringLiteral("libqwayland*")}, QDir::Files).isEmpty();
+}
+
+// Why no window can open, in words a user can act on.
+std::string NoDisplayReason() {
+    const char* display = std::getenv("DISPLAY"); // NOLINT(concurrency-mt-unsafe)
+    if (display != nullptr) {
+        return std::string("DISPLAY=") + display;
+    }
+    const char* wayland = std::getenv("WAYLAND_DISPLAY"); // NOLINT(concurrency-mt-unsafe)
+    if (wayland == nullptr) {
+        return "DISPLAY is not set";
+    }
+    const std::string compositor = std::string("WAYLAND_DISPLAY=") + wayland;
+    if (!HasWaylandPlugin()) {
+        return compositor + " needs Qt's Wayland platform plugin, package qt6-wayland, which is "
+                            "not installed; DISPLAY is not set";
+    }
+    return compositor + ", DISPLAY is not set";
+}
+
+// While Qt starts, what it says is held back: its platform plugins' complaints
+// (some, like Wayland's, under no category) and its note that the session has
+// no XDG_RUNTIME_DIR. If it cannot start at all, the user gets one line saying
+// why instead of an abort and advice to reinstall.
+void ReportStartFailure(QtMsgType type, const QMessageLogContext&, const QString&) {
+    if (type == QtFatalMsg) {
+        // Nothing is left to do if stderr itself fails.
+        static_cast<void>(
+            std::fprintf(stderr, "duel: cannot open a display (%s); it needs a graphical desktop\n",
+                         NoDisplayReason().c_str()));
+        std::_Exit(1);
+    }
+}
+
+// The window icon's sizes at a scale of 1; the window manager asks for them
+// times the scale.
+constexpr int kLargestWindowIcon = 64;
+
+// The program's icon: the PNGs the executable carries under :/icons, named
+// NAME-SIZE.png, up to the largest the screen's scale calls for: every size
+// is sent to the X server, and a 256-pixel image is 256 KiB of it. Giving the
+// size up front spares decoding each image to learn it.
+QIcon ApplicationIcon(double scale) {
     QIcon icon;
+    const int largest = Scaled(kLargestWindowIcon, scale);
     const QDir icons(QStringLiteral(":/icons"));
     for (const QFileInfo& file : icons.entryInfoList({QStringLiteral("*.png")}, QDir::Files)) {
         const int size = file.baseName().section(QLatin1Char('-'), -1).toInt();
-        icon.addFile(file.filePath(), QSize(size, size));
+        if (size <= largest) {
+            icon.addFile(file.filePath(), QSize(size, size));
+        }
     }
     return icon;
 }
 
 } // namespace
 
+// The environment is changed before Qt starts any thread.
 void TApplication::Impl::Start() {
-    KeepPixelsPlain();
+    KeepQtFromScaling();
+    ChooseWaylandWithoutX();
+    StartNoSessionBus();
     const QtMessageHandler previous = qInstallMessageHandler(ReportStartFailure);
     application = std::make_unique<QApplication>(argc, argv.data());
     qInstallMessageHandler(previous);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setWindowIcon(ApplicationIcon());
+    QApplication::setWindowIcon(
+        ApplicationIcon(ScaleFactor(QGuiApplication::primaryScreen()->logicalDotsPerInchY())));
     QGuiApplication::setDesktopFileName(QStringLiteral("duel"));
     MakeTahomaAvailable();
 }

@@ -1,4 +1,5 @@
 #include "backend.h"
+#include "scale.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -7,14 +8,20 @@ namespace vcl {
 
 struct TButton::Impl {
     QPointer<QPushButton> button;
+    // The form's: places and sizes come in design pixels.
+    double scale = 1.0;
+
+    int ToScreen(int designPixels) const { return Scaled(designPixels, scale); }
 };
 
 TButton::TButton(TComponent* AOwner, TForm& parent, const TButtonDescription& description)
     : TComponent(AOwner)
     , impl_(std::make_unique<Impl>()) {
     impl_->button = new QPushButton(ToQString(description.caption), &parent.Backend().window);
+    impl_->scale = parent.Backend().scale;
     QPushButton& button = *impl_->button;
-    button.setGeometry(description.left, description.top, description.width, description.height);
+    button.setGeometry(impl_->ToScreen(description.left), impl_->ToScreen(description.top),
+                       impl_->ToScreen(description.width), impl_->ToScreen(description.height));
     // Enter clicks the focused button as Space does.
     button.setAutoDefault(true);
     QObject::connect(&button, &QPushButton::clicked,
@@ -26,19 +33,19 @@ TButton::~TButton() {
 }
 
 void TButton::SetLeft(int left) {
-    impl_->button->move(left, impl_->button->y());
+    impl_->button->move(impl_->ToScreen(left), impl_->button->y());
 }
 
 void TButton::SetTop(int top) {
-    impl_->button->move(impl_->button->x(), top);
+    impl_->button->move(impl_->button->x(), impl_->ToScreen(top));
 }
 
 void TButton::SetWidth(int width) {
-    impl_->button->resize(width, impl_->button->height());
+    impl_->button->resize(impl_->ToScreen(width), impl_->button->height());
 }
 
 void TButton::SetHeight(int height) {
-    impl_->button->resize(impl_->button->width(), height);
+    impl_->button->resize(impl_->button->width(), impl_->ToScreen(height));
 }
 
 void TButton::SetCaption(std::string_view caption) {

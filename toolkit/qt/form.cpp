@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vcl {
 
@@ -15,9 +16,9 @@ double ScreenDotsPerInch() {
     return QGuiApplication::primaryScreen()->logicalDotsPerInchY();
 }
 
-QFont LoadFont(const TFontDescription& description, int designDpi) {
+QFont LoadFont(const TFontDescription& description, int designDpi, double dotsPerInch) {
     QFont font(ToQString(description.name));
-    font.setPixelSize(FontPixels(description.height, designDpi, ScreenDotsPerInch()));
+    font.setPixelSize(FontPixels(description.height, designDpi, dotsPerInch));
     return font;
 }
 
@@ -27,9 +28,15 @@ TForm::TForm(TComponent* AOwner, const TFormDescription& description)
     : TComponent(AOwner)
     , impl_(std::make_unique<Impl>()) {
     QWidget& window = impl_->window;
+    // Under X11 Qt's own scaling is off and the dots per inch are Xft.dpi's;
+    // under Wayland they stay 96 and the compositor's scale is Qt's device
+    // pixel ratio, so the window is not grown twice.
+    const double dotsPerInch = ScreenDotsPerInch();
+    impl_->scale = ScaleFactor(dotsPerInch);
     window.setWindowTitle(ToQString(description.caption));
-    window.resize(description.clientWidth, description.clientHeight);
-    window.setFont(LoadFont(description.font, description.pixelsPerInch));
+    window.resize(Scaled(description.clientWidth, impl_->scale),
+                  Scaled(description.clientHeight, impl_->scale));
+    window.setFont(LoadFont(description.font, description.pixelsPerInch, dotsPerInch));
     QPalette palette = window.palette();
     palette.setColor(QPalette::Window, ToQColor(description.color, palette));
     palette.setColor(QPalette::WindowText, ToQColor(description.font.color, palette));
@@ -46,19 +53,20 @@ std::string TForm::Caption() const {
 }
 
 void TForm::SetClientWidth(int width) {
-    impl_->window.resize(width, impl_->window.height());
+    impl_->window.resize(Scaled(width, impl_->scale), impl_->window.height());
 }
 
 void TForm::SetClientHeight(int height) {
-    impl_->window.resize(impl_->window.width(), height);
+    impl_->window.resize(impl_->window.width(), Scaled(height, impl_->scale));
 }
 
+// Design pixels, as they were set: a scale of 1.5 or more undoes the rounding.
 int TForm::ClientWidth() const {
-    return impl_->window.width();
+    return static_cast<int>(std::lround(impl_->window.width() / impl_->scale));
 }
 
 int TForm::ClientHeight() const {
-    return impl_->window.height();
+    return static_cast<int>(std::lround(impl_->window.height() / impl_->scale));
 }
 
 void TForm::Show() {
