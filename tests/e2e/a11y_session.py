@@ -1,6 +1,6 @@
 """A private desktop session's accessibility stack, as screen readers find it:
 a session bus, the accessibility bus that at-spi-bus-launcher names on it, and
-the AT-SPI registry on that; and programs run under it and a private Xvfb.
+the AT-SPI registry (at-spi2-registryd) started on that; and programs run under it and a private Xvfb.
 
 Also a command: `a11y_session.py [--dpi N] COMMAND...` runs COMMAND on Qt's X11
 platform under a private Xvfb and accessibility stack, with Qt's accessibility
@@ -18,7 +18,7 @@ import time
 from x11_session import Xvfb
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
-REGISTRY = "/usr/libexec/at-spi2-registryd"
+LAUNCHER_NAME = "org.a11y.Bus"
 REGISTRY_NAME = "org.a11y.atspi.Registry"
 PRIVATE_DIRS = {"XDG_RUNTIME_DIR": "runtime", "XDG_CACHE_HOME": "cache",
                 "XDG_CONFIG_HOME": "config", "XDG_DATA_HOME": "data"}
@@ -57,7 +57,7 @@ class AccessibilityBus:
         self.home = tempfile.TemporaryDirectory(prefix="duel-a11y-")
         for directory in PRIVATE_DIRS.values():
             os.mkdir(os.path.join(self.home.name, directory), mode=0o700)
-        self.session = self.launcher = self.registry = None
+        self.session = self.launcher = None
         try:
             self._start()
         except Exception:
@@ -78,20 +78,24 @@ class AccessibilityBus:
         if not self.session_address:
             raise RuntimeError("the session bus printed no address")
         base["DBUS_SESSION_BUS_ADDRESS"] = self.session_address
-        # Its own process group, so that its accessibility bus ends with it.
+        # Its own process group, so that its accessibility bus and the registry
+        # that bus starts end with it.
         self.launcher = subprocess.Popen([LAUNCHER, "--launch-immediately"], env=base,
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                          start_new_session=True)
-        self.address = wait_until(
-            "the accessibility bus", lambda: dbus_call(
-                self.session_address, "--dest=org.a11y.Bus", "/org/a11y/bus",
-                "org.a11y.Bus.GetAddress"), [self.session, self.launcher])
-        base["AT_SPI_BUS_ADDRESS"] = self.address
-        if not has_owner(self.address, REGISTRY_NAME):
-            self.registry = subprocess.Popen([REGISTRY], env=base, stdout=subprocess.DEVNULL,
-                                             stderr=subprocess.DEVNULL)
+        # Asked before it has taken its name, the session bus would start a
+        # second launcher of its own.
+        wait_until("the accessibility bus's launcher",
+                   lambda: has_owner(self.session_address, LAUNCHER_NAME), [self.session, self.launcher])
+        self.address = dbus_call(self.session_address, f"--dest={LAUNCHER_NAME}", "/org/a11y/bus",
+                                 "org.a11y.Bus.GetAddress")
+        if not self.address:
+            raise RuntimeError("the launcher gave no accessibility bus")
+        # The registry as a desktop starts it: by name, on the accessibility bus.
+        dbus_call(self.address, "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                  "org.freedesktop.DBus.StartServiceByName", f"string:{REGISTRY_NAME}", "uint32:0")
         wait_until("the AT-SPI registry", lambda: has_owner(self.address, REGISTRY_NAME),
-                   [p for p in (self.session, self.launcher, self.registry) if p is not None])
+                   [self.session, self.launcher])
 
     def _private(self, base):
         env = dict(base)
@@ -107,9 +111,6 @@ class AccessibilityBus:
         return env
 
     def _stop(self):
-        if self.registry is not None and self.registry.poll() is None:
-            self.registry.terminate()
-            self.registry.wait(timeout=10)
         if self.launcher is not None:
             try:
                 os.killpg(self.launcher.pid, signal.SIGTERM)

@@ -18,8 +18,6 @@
 #include <optional>
 #include <vector>
 
-using duel::MarkerSide;
-
 namespace {
 
 using Script = std::vector<ScriptedDraw>;
@@ -59,10 +57,10 @@ void Record(QAccessibleEvent* event) {
 // Everything told while it lives.
 class Listener {
 public:
-    explicit Listener(QWidget* window) {
+    explicit Listener(QWidget* window)
+        : previous_(QAccessible::installUpdateHandler(Record)) {
         recording = &told;
         recordedWindow = window;
-        previous_ = QAccessible::installUpdateHandler(Record);
     }
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
@@ -74,7 +72,7 @@ public:
     std::vector<Told> told;
 
 private:
-    QAccessible::UpdateHandler previous_ = nullptr;
+    QAccessible::UpdateHandler previous_;
 };
 
 constexpr int kMarkersPerSide = static_cast<int>(duel::kMarkersPerSide);

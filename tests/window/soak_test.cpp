@@ -47,6 +47,7 @@ std::vector<ScriptedDraw> AllZeroRolls(int rolls) {
 // Every upper group crosses its last marker, every lower group its right pair.
 std::vector<ScriptedDraw> AllMaximumRoll() {
     std::vector<ScriptedDraw> script;
+    script.reserve(12);
     for (int g = 0; g < 4; ++g) {
         script.push_back({4, 3});
     }

@@ -51,9 +51,8 @@ QRect InWindow(const QWidget& window, const QRect& global) {
     return {window.mapFromGlobal(global.topLeft()), global.size()};
 }
 
-QAccessibleInterface* OnlyStaticTextAt(const QWidget& window, QPoint place) {
-    QAccessibleInterface* form =
-        QAccessible::queryAccessibleInterface(const_cast<QWidget*>(&window));
+QAccessibleInterface* OnlyStaticTextAt(QWidget& window, QPoint place) {
+    QAccessibleInterface* form = QAccessible::queryAccessibleInterface(&window);
     QAccessibleInterface* found = nullptr;
     for (int i = 0; i < form->childCount(); ++i) {
         QAccessibleInterface* child = form->child(i);

@@ -34,7 +34,7 @@ public:
     QRect MarkerRect(duel::MarkerSide side, int g, int p) const;
     // The marker's glyph as seen in image: "x" where the ink crosses its own
     // middle, "o" where it rings it, empty without ink.
-    static std::string SeenGlyph(const QImage& image, const QRect& rect);
+    static std::string SeenGlyph(const QImage& image, const QRect& marker);
     // The board as text (see board_picture.h) read from the screen now, '!'
     // where a marker is missing from the accessible tree.
     std::string Picture() const;
@@ -49,4 +49,4 @@ private:
 // Which of the board's colours a pixel shows, or '-' for none of them.
 char Hue(QRgb pixel);
 // The colour a person sees in a rectangle: that of its most saturated pixel.
-char SeenHue(const QImage& image, const QRect& rect);
+char SeenHue(const QImage& image, const QRect& marker);

@@ -24,6 +24,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <optional>
@@ -414,10 +415,11 @@ void WindowTest::accessibleTreeReadsTheBoardInOrder() {
     QCOMPARE(form->role(), QAccessible::Window);
     QCOMPARE(form->text(QAccessible::Name), QStringLiteral("Duel"));
     QCOMPARE(form->childCount(), 2 * duel::kMarkersPerSide + 1);
-    const QString side[] = {ReadsPolish() ? QStringLiteral("górna grupa %1, pozycja %2: ")
-                                          : QStringLiteral("upper group %1, position %2: "),
-                            ReadsPolish() ? QStringLiteral("dolna grupa %1, pozycja %2: ")
-                                          : QStringLiteral("lower group %1, position %2: ")};
+    const std::array<QString, 2> side{
+        ReadsPolish() ? QStringLiteral("górna grupa %1, pozycja %2: ")
+                      : QStringLiteral("upper group %1, position %2: "),
+        ReadsPolish() ? QStringLiteral("dolna grupa %1, pozycja %2: ")
+                      : QStringLiteral("lower group %1, position %2: ")};
     int index = 0;
     for (const auto markerSide : {MarkerSide::Upper, MarkerSide::Lower}) {
         for (int g = 0; g < duel::kGroupsPerSide; ++g) {

@@ -26,6 +26,8 @@ void FormWindow::paintEvent(QPaintEvent* event) {
 
 namespace backend {
 
+// The signature is every backend's (graphic_controls.h).
+// cppcheck-suppress constParameter
 TRect LabelBounds(TForm& form, const TLabel::Impl& label) {
     const TForm::Impl& impl = form.Backend();
     const QSize size =
@@ -36,6 +38,8 @@ TRect LabelBounds(TForm& form, const TLabel::Impl& label) {
             size.height()};
 }
 
+// The signature is every backend's (graphic_controls.h).
+// cppcheck-suppress constParameter
 void Invalidate(TForm& form, const TRect& rect) {
     form.Backend().window.update(ToQRect(rect));
 }
