@@ -40,6 +40,20 @@ std::vector<ScriptedDraw> AllZeroRolls(int rolls) {
     return script;
 }
 
+// Every upper group crosses its last marker, every lower group its right pair.
+std::vector<ScriptedDraw> AllMaximumRoll() {
+    std::vector<ScriptedDraw> script;
+    script.reserve(12);
+    for (int g = 0; g < 4; ++g) {
+        script.push_back({4, 3});
+    }
+    for (int g = 0; g < 4; ++g) {
+        script.push_back({2000, 1999});
+        script.push_back({2, 1});
+    }
+    return script;
+}
+
 void PostClick(QPushButton* button) {
     const QPointF centre = button->rect().center();
     const QPointF global = button->mapToGlobal(centre);
@@ -61,7 +75,7 @@ private slots:
     void initTestCase();
     void hundredThousandClicksStayLegalAndKeepMemory();
     void holdingSpaceRollsOnceOnRelease();
-    void holdingEnterLeavesALegalBoardAfterEveryRepeat();
+    void holdingEnterRollsOnEveryRepeat();
     void clicksArrivingDuringARollWaitForIt();
 
 private:
@@ -127,17 +141,33 @@ void SoakTest::holdingSpaceRollsOnceOnRelease() {
     QCOMPARE(Outcome(), std::string("0000/OOOO"));
 }
 
-void SoakTest::holdingEnterLeavesALegalBoardAfterEveryRepeat() {
+// Every press of a held Enter, the first and each repeat, draws a complete new
+// outcome: the board goes from all maximum to all zero and stays legal.
+void SoakTest::holdingEnterRollsOnEveryRepeat() {
+    constexpr int repeats = 30;
+    std::vector<ScriptedDraw> script = AllMaximumRoll();
+    const std::vector<ScriptedDraw> zeros = AllZeroRolls(1 + repeats);
+    script.insert(script.end(), zeros.begin(), zeros.end());
+    ScriptedRandom random(
+        script, [](const std::string& fault) { QTest::qFail(fault.c_str(), __FILE__, __LINE__); });
+    const duel::ScopedProgramRandom scoped(random);
+    QTest::keyClick(button_, Qt::Key_Space);
+    QCOMPARE(Outcome(), std::string("3333/RRRR"));
+
     QTest::sendKeyEvent(QTest::KeyAction::Press, button_, Qt::Key_Return, '\r', Qt::NoModifier);
-    for (int repeat = 0; repeat < 30; ++repeat) {
+    QCOMPARE(random.Reseeds(), 2);
+    QCOMPARE(Outcome(), std::string("0000/OOOO"));
+    for (int repeat = 1; repeat <= repeats; ++repeat) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
                         true);
         QApplication::sendEvent(button_, &press);
         QCoreApplication::processEvents();
-        QVERIFY2(Outcome().find('?') == std::string::npos, board_->Picture().c_str());
+        QCOMPARE(random.Reseeds(), 2 + repeat);
+        QVERIFY2(Outcome() == "0000/OOOO", board_->Picture().c_str());
     }
     QTest::sendKeyEvent(QTest::KeyAction::Release, button_, Qt::Key_Return, '\r', Qt::NoModifier);
-    QVERIFY2(Outcome().find('?') == std::string::npos, board_->Picture().c_str());
+    QCOMPARE(random.Reseeds(), 2 + repeats);
+    QCOMPARE(random.Draws(), script.size());
 }
 
 void SoakTest::clicksArrivingDuringARollWaitForIt() {

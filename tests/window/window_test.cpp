@@ -8,6 +8,7 @@
 #include "duel/duel_board.h"
 #include "duel/duel_roll.h"
 #include "roll_scripts.h"
+#include "scale.h"
 #include "scripted_random.h"
 #include "toolkit/components.h"
 #include "window_board.h"
@@ -15,13 +16,17 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QLabel>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cmath>
 #include <optional>
 
@@ -31,38 +36,45 @@ namespace {
 
 using Script = std::vector<ScriptedDraw>;
 
-// Which of the board's colours a pixel shows, or '-' for none of them.
-char Hue(QRgb pixel) {
-    const int r = qRed(pixel);
-    const int g = qGreen(pixel);
-    const int b = qBlue(pixel);
-    if (r > 2 * (g + b) / 3 + 60) {
-        return 'r';
-    }
-    if (g > 2 * (r + b) / 3 + 40) {
-        return 'g';
-    }
-    if (b > 2 * (r + g) / 3 + 60) {
-        return 'b';
-    }
-    return '-';
+// Where Debian's fonts-wine keeps the Tahoma that the toolkit makes available.
+constexpr const char* kWineTahoma = "/usr/share/wine/fonts/tahoma.ttf";
+
+// Where a marker's cell stands in a picture (board_picture.h).
+std::size_t PictureIndex(MarkerSide side, int g, int p) {
+    const std::size_t groupWidth = duel::kMarkersPerGroup + 1;
+    const std::size_t sideWidth = duel::kGroupsPerSide * groupWidth;
+    return (side == MarkerSide::Lower ? sideWidth : 0) + static_cast<std::size_t>(g) * groupWidth +
+           static_cast<std::size_t>(p);
 }
 
-// The colour a person sees in a rectangle: that of its most saturated pixel.
-char SeenHue(const QImage& image, const QRect& rect) {
-    int bestSaturation = -1;
-    char hue = '-';
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            const QColor colour = image.pixelColor(x, y);
-            if (colour.hsvSaturation() > bestSaturation) {
-                bestSaturation = colour.hsvSaturation();
-                hue = Hue(colour.rgb());
-            }
-        }
-    }
-    return hue;
+bool ReadsPolish() {
+    return qEnvironmentVariable("LANG").startsWith(QLatin1String("pl"));
 }
+
+// Records the regions of the paint passes a widget gets.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget& widget)
+        : widget_(widget) {
+        widget_.installEventFilter(this);
+    }
+    PaintRecorder(const PaintRecorder&) = delete;
+    PaintRecorder& operator=(const PaintRecorder&) = delete;
+    ~PaintRecorder() override { widget_.removeEventFilter(this); }
+
+    std::vector<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &widget_ && event->type() == QEvent::Paint) {
+            regions.push_back(static_cast<QPaintEvent*>(event)->region());
+        }
+        return false;
+    }
+
+private:
+    QWidget& widget_;
+};
 
 } // namespace
 
@@ -80,20 +92,30 @@ private slots:
     void markersStandAtTheirPlacesSizedToTheirLetter();
     void screenShowsTheMarkersInTheirColours();
     void buttonIsPlacedCaptionedAndHoldsTheFocus();
+    void showingTheWindowGivesTheButtonTheFocus();
+    void buttonIsTheWindowsOnlyChildWidget();
     void pressingTheButtonDrawsACompleteNewOutcome_data();
     void pressingTheButtonDrawsACompleteNewOutcome();
+    void aRollRepaintsOnlyItsMarkersInOnePass();
     void labelsIgnoreMouseAndKeyboard();
     void resizingMovesNothing_data();
     void resizingMovesNothing();
     void fontIsEightPointsAtTheScreensDpi();
+    void accessibleTreeReadsTheBoardInOrder();
     void markersAreNamedForScreenReaders();
+    void descriptionNamesTheOutcomeOnScreen_data();
+    void descriptionNamesTheOutcomeOnScreen();
     void createFormStoresTheReferenceBeforeOnCreate();
 
 private:
-    QLabel* Marker(MarkerSide side, int g, int p) const { return board_->Marker(side, g, p); }
+    QRect MarkerRect(MarkerSide side, int g, int p) const { return board_->MarkerRect(side, g, p); }
+    QRect Scaled(const QRect& design) const { return board_->Scaled(design); }
     std::string Picture() const { return board_->Picture(); }
     std::string Outcome() const { return OutcomeOf(Picture()); }
+    QAccessibleInterface* Form() const { return QAccessible::queryAccessibleInterface(window_); }
     void ExpectPlacesUnchanged() const;
+    // Every marker's rectangle, upper side first, group-major.
+    std::vector<QRect> MarkerRects() const;
 
     ScriptedRandom random_{
         [](const std::string& fault) { QTest::qFail(fault.c_str(), __FILE__, __LINE__); }};
@@ -101,6 +123,8 @@ private:
     std::optional<WindowBoard> board_;
     QWidget* window_ = nullptr;
     QPushButton* button_ = nullptr;
+    // The window's focus widget as Show left it, before the window was active.
+    QWidget* focusAfterShow_ = nullptr;
 };
 
 void WindowTest::initTestCase() {
@@ -110,17 +134,30 @@ void WindowTest::initTestCase() {
     Form1->Show();
     window_ = WindowBoard::FindWindow();
     QVERIFY(window_ != nullptr);
+    focusAfterShow_ = window_->focusWidget();
     QVERIFY(QTest::qWaitForWindowActive(window_));
     board_.emplace(window_);
     button_ = board_->Button();
     QVERIFY(button_ != nullptr);
 }
 
+std::vector<QRect> WindowTest::MarkerRects() const {
+    std::vector<QRect> rects;
+    for (const auto side : {MarkerSide::Upper, MarkerSide::Lower}) {
+        for (int g = 0; g < duel::kGroupsPerSide; ++g) {
+            for (int p = 0; p < duel::kMarkersPerGroup; ++p) {
+                rects.push_back(MarkerRect(side, g, p));
+            }
+        }
+    }
+    return rects;
+}
+
 void WindowTest::ExpectPlacesUnchanged() const {
-    QCOMPARE(window_->findChildren<QLabel*>().size(), 2 * duel::kMarkersPerSide);
+    QCOMPARE(window_->findChildren<QWidget*>(), QList<QWidget*>{button_});
     const std::string picture = WindowBoard(window_).Picture();
     QVERIFY2(picture.find('!') == std::string::npos, picture.c_str());
-    QCOMPARE(button_->geometry(), QRect(2, 112, 252, 16));
+    QCOMPARE(button_->geometry(), Scaled({2, 112, 252, 16}));
 }
 
 void WindowTest::opensWithTheFirstOutcomeDrawn() {
@@ -132,7 +169,7 @@ void WindowTest::opensWithTheFirstOutcomeDrawn() {
 
 void WindowTest::descriptionIsReplacedBeforeTheWindowIsShown() {
     QCOMPARE(window_->windowTitle(), QStringLiteral("Duel"));
-    QCOMPARE(window_->size(), QSize(256, 128));
+    QCOMPARE(window_->size(), Scaled({0, 0, 256, 128}).size());
     QCOMPARE(window_->palette().color(QPalette::Window),
              window_->palette().color(QPalette::Button));
     QCOMPARE(button_->text(), QStringLiteral("Generuj duel"));
@@ -155,17 +192,19 @@ void WindowTest::markersStandAtTheirPlacesSizedToTheirLetter() {
     QFETCH(int, side);
     QFETCH(int, g);
     QFETCH(int, p);
-    const QLabel* label = Marker(side == 0 ? MarkerSide::Upper : MarkerSide::Lower, g, p);
-    if (label == nullptr) {
-        QFAIL("no single label at the marker's place");
+    const MarkerSide markerSide = side == 0 ? MarkerSide::Upper : MarkerSide::Lower;
+    const QAccessibleInterface* marker = board_->Marker(markerSide, g, p);
+    if (marker == nullptr) {
+        QFAIL("no single static text at the marker's place");
     }
-    QVERIFY(label->isVisible());
-    QCOMPARE(label->size(), label->sizeHint());
-    const QFontMetrics metrics(label->font());
-    QCOMPARE(label->height(), metrics.height());
-    QVERIFY(label->width() >= metrics.horizontalAdvance(label->text()));
-    QVERIFY(label->width() < 16);
-    QVERIFY(!label->autoFillBackground());
+    QVERIFY(!marker->state().invisible);
+    const QRect rect = MarkerRect(markerSide, g, p);
+    const std::string glyph = WindowBoard::SeenGlyph(window_->grab().toImage(), rect);
+    QVERIFY2(glyph == "o" || glyph == "x", "no letter inside the marker's rectangle");
+    const QFontMetrics metrics(window_->font());
+    QCOMPARE(rect.height(), metrics.height());
+    QVERIFY(rect.width() >= metrics.horizontalAdvance(QString::fromStdString(glyph)));
+    QVERIFY(rect.width() < vcl::Scaled(16, board_->Factor()));
 }
 
 void WindowTest::screenShowsTheMarkersInTheirColours() {
@@ -177,7 +216,7 @@ void WindowTest::screenShowsTheMarkersInTheirColours() {
     for (const auto side : {MarkerSide::Upper, MarkerSide::Lower}) {
         for (int g = 0; g < duel::kGroupsPerSide; ++g) {
             for (int p = 0; p < duel::kMarkersPerGroup; ++p) {
-                seen += SeenHue(image, Marker(side, g, p)->geometry());
+                seen += SeenHue(image, MarkerRect(side, g, p));
             }
         }
     }
@@ -185,15 +224,22 @@ void WindowTest::screenShowsTheMarkersInTheirColours() {
 }
 
 void WindowTest::buttonIsPlacedCaptionedAndHoldsTheFocus() {
-    QCOMPARE(button_->geometry(), QRect(2, 112, 252, 16));
+    QCOMPARE(button_->geometry(), Scaled({2, 112, 252, 16}));
     QCOMPARE(button_->text(), QStringLiteral("Generuj duel"));
     QCOMPARE(QApplication::focusWidget(), button_);
-    for (const QWidget* child : window_->findChildren<QWidget*>()) {
-        QVERIFY2(child == button_ || child->focusPolicy() == Qt::NoFocus,
-                 qPrintable(child->metaObject()->className()));
-    }
-    // The caption fits the 16-pixel button: its text is no taller than the button.
+    // The caption fits the button: its text is no taller than the button.
     QVERIFY(button_->fontMetrics().height() <= button_->height());
+}
+
+// Qt itself would focus the first control once the window is active; the form
+// names it while showing the window, so it holds the focus from the start.
+void WindowTest::showingTheWindowGivesTheButtonTheFocus() {
+    QCOMPARE(focusAfterShow_, button_);
+}
+
+void WindowTest::buttonIsTheWindowsOnlyChildWidget() {
+    QCOMPARE(window_->findChildren<QWidget*>(), QList<QWidget*>{button_});
+    QCOMPARE(window_->findChildren<QWidget*>().front()->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
 }
 
 void WindowTest::pressingTheButtonDrawsACompleteNewOutcome_data() {
@@ -233,12 +279,74 @@ void WindowTest::pressingTheButtonDrawsACompleteNewOutcome() {
     QCOMPARE(QString::fromStdString(Outcome()), outcome);
 }
 
+// From all zero to mixed: the reset and the roll touch only the markers that
+// were red or become red; the window repaints those, once, and nothing else of
+// the board.
+void WindowTest::aRollRepaintsOnlyItsMarkersInOnePass() {
+    random_.Load(kAllZero);
+    QTest::keyClick(button_, Qt::Key_Space);
+    QTest::qWait(50);
+    const std::string before = Picture();
+    const std::vector<QRect> rectsBefore = MarkerRects();
+    std::vector<QRegion> boardPasses;
+    {
+        const PaintRecorder paints(*window_);
+        random_.Load(kMixed);
+        QTest::keyClick(button_, Qt::Key_Space);
+        QTest::qWait(100);
+        // Pressing and releasing the button repaints the window beneath it.
+        for (const QRegion& region : paints.regions) {
+            if (!(region - button_->geometry()).isEmpty()) {
+                boardPasses.push_back(region - button_->geometry());
+            }
+        }
+    }
+    const std::string after = Picture();
+    QCOMPARE(OutcomeOf(after), std::string("0123/OLRO"));
+
+    QCOMPARE(boardPasses.size(), std::size_t{1});
+    const QRegion& board = boardPasses.front();
+    // A marker's rectangle follows its caption, "o" or "x", both on the board:
+    // a touched marker may repaint as wide as the wider of the two.
+    const std::vector<QRect> rectsAfter = MarkerRects();
+    const int widest =
+        std::max_element(rectsAfter.begin(), rectsAfter.end(), [](const QRect& a, const QRect& b) {
+            return a.width() < b.width();
+        })->width();
+    QRegion touched;
+    QRegion changed;
+    std::size_t marker = 0;
+    for (const auto side : {MarkerSide::Upper, MarkerSide::Lower}) {
+        for (int g = 0; g < duel::kGroupsPerSide; ++g) {
+            for (int p = 0; p < duel::kMarkersPerGroup; ++p, ++marker) {
+                const std::size_t cell = PictureIndex(side, g, p);
+                if (std::islower(before[cell]) == 0 || std::islower(after[cell]) == 0) {
+                    touched += QRect(rectsAfter[marker].topLeft(),
+                                     QSize(widest, rectsAfter[marker].height()));
+                }
+                if (before[cell] != after[cell]) {
+                    changed += QRegion(rectsBefore[marker]) + rectsAfter[marker];
+                }
+            }
+        }
+    }
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(board & changed, changed);
+    QCOMPARE(board - touched, QRegion());
+}
+
 void WindowTest::labelsIgnoreMouseAndKeyboard() {
     const std::string before = Picture();
     const int reseeds = random_.Reseeds();
-    for (QLabel* label : window_->findChildren<QLabel*>()) {
-        QTest::mouseClick(window_, Qt::LeftButton, {}, label->geometry().center());
-        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+    for (const auto side : {MarkerSide::Upper, MarkerSide::Lower}) {
+        for (int g = 0; g < duel::kGroupsPerSide; ++g) {
+            for (int p = 0; p < duel::kMarkersPerGroup; ++p) {
+                const QPoint centre = MarkerRect(side, g, p).center();
+                QCOMPARE(window_->childAt(centre), nullptr);
+                QTest::mouseClick(window_, Qt::LeftButton, {}, centre);
+                QCOMPARE(QApplication::focusWidget(), button_);
+            }
+        }
     }
     QTest::keyClick(button_, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), button_);
@@ -255,13 +363,25 @@ void WindowTest::resizingMovesNothing_data() {
 
 void WindowTest::resizingMovesNothing() {
     QFETCH(QSize, size);
+    window_->resize(Scaled({0, 0, 256, 128}).size());
     const std::string before = Picture();
-    window_->resize(size);
-    QTRY_COMPARE(window_->size(), size);
+    const QSize scaled = Scaled({{}, size}).size();
+    window_->resize(scaled);
+    QTRY_COMPARE(window_->size(), scaled);
     ExpectPlacesUnchanged();
-    // The resize may not change what the board shows.
-    // cppcheck-suppress knownConditionTrueFalse
-    QCOMPARE(Picture(), before);
+    // The resize may not change what the board shows; a smaller window only
+    // cuts off the markers that no longer fit.
+    std::string expected = before;
+    for (const auto side : {MarkerSide::Upper, MarkerSide::Lower}) {
+        for (int g = 0; g < duel::kGroupsPerSide; ++g) {
+            for (int p = 0; p < duel::kMarkersPerGroup; ++p) {
+                if (!window_->rect().contains(MarkerRect(side, g, p))) {
+                    expected[PictureIndex(side, g, p)] = '?';
+                }
+            }
+        }
+    }
+    QCOMPARE(QString::fromStdString(Picture()), QString::fromStdString(expected));
 }
 
 void WindowTest::fontIsEightPointsAtTheScreensDpi() {
@@ -271,30 +391,116 @@ void WindowTest::fontIsEightPointsAtTheScreensDpi() {
     }
     const int expectedPixels = static_cast<int>(std::lround(11 * dpi / 96));
     QCOMPARE(window_->devicePixelRatio(), 1.0);
+    // The labels are drawn in the window's own font.
     QCOMPARE(window_->font().pixelSize(), expectedPixels);
     QCOMPARE(button_->font().pixelSize(), expectedPixels);
-    const QLabel* label = Marker(MarkerSide::Lower, 3, 4);
-    QVERIFY(label != nullptr);
-    QCOMPARE(label->font().pixelSize(), expectedPixels);
-    if (QFontDatabase::families().contains(QStringLiteral("Tahoma"))) {
-        QCOMPARE(QFontInfo(label->font()).family(), QStringLiteral("Tahoma"));
+    // The scripts install fonts-wine, whose Tahoma the toolkit makes available.
+    if (QFileInfo::exists(QString::fromLatin1(kWineTahoma)) ||
+        QFontDatabase::families().contains(QStringLiteral("Tahoma"))) {
+        QCOMPARE(QFontInfo(window_->font()).family(), QStringLiteral("Tahoma"));
     }
-    QCOMPARE(window_->size(), QSize(256, 128));
+    QCOMPARE(window_->size(), Scaled({0, 0, 256, 128}).size());
     ExpectPlacesUnchanged();
+}
+
+// Upper side group by group, position by position, then the lower side, then
+// the button, which holds the focus.
+void WindowTest::accessibleTreeReadsTheBoardInOrder() {
+    QAccessibleInterface* form = Form();
+    QCOMPARE(form->role(), QAccessible::Window);
+    QCOMPARE(form->text(QAccessible::Name), QStringLiteral("Duel"));
+    QCOMPARE(form->childCount(), 2 * duel::kMarkersPerSide + 1);
+    const std::array<QString, 2> side{
+        ReadsPolish() ? QStringLiteral("górna grupa %1, pozycja %2: ")
+                      : QStringLiteral("upper group %1, position %2: "),
+        ReadsPolish() ? QStringLiteral("dolna grupa %1, pozycja %2: ")
+                      : QStringLiteral("lower group %1, position %2: ")};
+    int index = 0;
+    for (const auto markerSide : {MarkerSide::Upper, MarkerSide::Lower}) {
+        for (int g = 0; g < duel::kGroupsPerSide; ++g) {
+            for (int p = 0; p < duel::kMarkersPerGroup; ++p, ++index) {
+                QAccessibleInterface* child = form->child(index);
+                QVERIFY(child != nullptr);
+                QCOMPARE(child->role(), QAccessible::StaticText);
+                const QString name = child->text(QAccessible::Name);
+                QVERIFY2(
+                    name.startsWith(side[markerSide == MarkerSide::Lower].arg(g + 1).arg(p + 1)),
+                    qPrintable(name));
+                QCOMPARE(child, board_->Marker(markerSide, g, p));
+                QCOMPARE(child->parent(), form);
+                QCOMPARE(form->indexOfChild(child), index);
+                const QRect rect = child->rect();
+                QCOMPARE(form->childAt(rect.center().x(), rect.center().y()), child);
+            }
+        }
+    }
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(button_);
+    QCOMPARE(form->child(index), button);
+    QCOMPARE(form->indexOfChild(button), index);
+    QCOMPARE(button->parent(), form);
+    QCOMPARE(form->focusChild(), button);
+    QVERIFY(button->state().focused);
+    QCOMPARE(form->child(index + 1), nullptr);
 }
 
 void WindowTest::markersAreNamedForScreenReaders() {
     random_.Load(kAllZero);
     QTest::mouseClick(button_, Qt::LeftButton);
     const auto name = [this](MarkerSide side, int g, int p) {
-        return QAccessible::queryAccessibleInterface(Marker(side, g, p))->text(QAccessible::Name);
+        const QAccessibleInterface* marker = board_->Marker(side, g, p);
+        return marker == nullptr ? QStringLiteral("no marker at its place")
+                                 : marker->text(QAccessible::Name);
     };
-    QCOMPARE(name(MarkerSide::Upper, 0, 0), QStringLiteral("upper group 1, position 1: crossed"));
-    QCOMPARE(name(MarkerSide::Upper, 3, 4), QStringLiteral("upper group 4, position 5: blue"));
-    QCOMPARE(name(MarkerSide::Lower, 1, 4), QStringLiteral("lower group 2, position 5: red"));
-    QCOMPARE(name(MarkerSide::Lower, 1, 2), QStringLiteral("lower group 2, position 3: green"));
+    const bool polish = ReadsPolish();
+    QCOMPARE(name(MarkerSide::Upper, 0, 0),
+             polish ? QStringLiteral("górna grupa 1, pozycja 1: skreślony")
+                    : QStringLiteral("upper group 1, position 1: crossed"));
+    QCOMPARE(name(MarkerSide::Upper, 3, 4),
+             polish ? QStringLiteral("górna grupa 4, pozycja 5: nieskreślony")
+                    : QStringLiteral("upper group 4, position 5: not crossed"));
+    QCOMPARE(name(MarkerSide::Lower, 1, 4),
+             polish ? QStringLiteral("dolna grupa 2, pozycja 5: zaznaczony")
+                    : QStringLiteral("lower group 2, position 5: marked"));
+    QCOMPARE(name(MarkerSide::Lower, 1, 2),
+             polish ? QStringLiteral("dolna grupa 2, pozycja 3: niezaznaczony")
+                    : QStringLiteral("lower group 2, position 3: not marked"));
     QCOMPARE(QAccessible::queryAccessibleInterface(button_)->text(QAccessible::Name),
              QStringLiteral("Generuj duel"));
+}
+
+void WindowTest::descriptionNamesTheOutcomeOnScreen_data() {
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("polish");
+    QTest::newRow("all zero") << kAllZero << "0000/OOOO"
+                              << "Upper: 1, 1, 1, 1. Lower: both ends, both ends, both ends, both "
+                                 "ends."
+                              << "Góra: 1, 1, 1, 1. Dół: oba końce, oba końce, oba końce, oba "
+                                 "końce.";
+    QTest::newRow("all maximum")
+        << kAllMaximum << "3333/RRRR"
+        << "Upper: 4, 4, 4, 4. Lower: right pair, right pair, right pair, right pair."
+        << "Góra: 4, 4, 4, 4. Dół: prawa para, prawa para, prawa para, prawa para.";
+    QTest::newRow("mixed") << kMixed << "0123/OLRO"
+                           << "Upper: 1, 2, 3, 4. Lower: both ends, left pair, right pair, both "
+                              "ends."
+                           << "Góra: 1, 2, 3, 4. Dół: oba końce, lewa para, prawa para, oba "
+                              "końce.";
+}
+
+// The window and the focused button both read the outcome the screen shows.
+void WindowTest::descriptionNamesTheOutcomeOnScreen() {
+    QFETCH(Script, script);
+    QFETCH(QString, outcome);
+    QFETCH(QString, english);
+    QFETCH(QString, polish);
+    random_.Load(script);
+    QTest::mouseClick(button_, Qt::LeftButton);
+    QCOMPARE(QString::fromStdString(Outcome()), outcome);
+    const QString& words = ReadsPolish() ? polish : english;
+    QCOMPARE(Form()->text(QAccessible::Description), words);
+    QCOMPARE(QAccessible::queryAccessibleInterface(button_)->text(QAccessible::Description), words);
 }
 
 namespace {

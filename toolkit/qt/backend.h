@@ -27,11 +27,13 @@ struct CaptionLayout {
     QSize size;
 };
 
-// The form's window: it paints the form's labels, which have no widget.
+// The form's window: it paints the form's labels, which have no widget, and
+// stands for them to assistive technology (accessibility.cpp).
 class FormWindow final : public QWidget {
 public:
-    explicit FormWindow(const GraphicControls& graphics)
-        : graphics_(graphics) {}
+    explicit FormWindow(const GraphicControls& graphics);
+
+    const GraphicControls& Graphics() const { return graphics_; }
 
     const CaptionLayout& Layout(const std::string& caption);
 

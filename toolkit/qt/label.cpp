@@ -1,7 +1,6 @@
 #include "backend.h"
 #include "scale.h"
 
-#include <QAccessible>
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
@@ -47,6 +46,8 @@ void FormWindow::paintEvent(QPaintEvent* event) {
 
 namespace backend {
 
+// The signature is every backend's (graphic_controls.h).
+// cppcheck-suppress constParameter
 TRect LabelBounds(TForm& form, const TLabel::Impl& label) {
     TForm::Impl& impl = form.Backend();
     const QSize size = impl.window.Layout(label.caption).size;
@@ -55,6 +56,8 @@ TRect LabelBounds(TForm& form, const TLabel::Impl& label) {
 }
 
 // In reading order, each rectangle joins the region at its end, which is cheap.
+// The signature is every backend's (graphic_controls.h).
+// cppcheck-suppress constParameter
 void Invalidate(TForm& form, const std::vector<TRect>& rects) {
     std::vector<TRect> sorted = rects;
     std::sort(sorted.begin(), sorted.end(), [](const TRect& a, const TRect& b) {
@@ -70,17 +73,6 @@ void Invalidate(TForm& form, const std::vector<TRect>& rects) {
 void ScheduleRepaint(TForm& form) {
     QMetaObject::invokeMethod(
         &form.Backend().window, [&form] { RepaintChanged(form); }, Qt::QueuedConnection);
-}
-
-void NotifyNameChange(TForm& form, std::size_t labelIndex) {
-    static_cast<void>(form);
-    static_cast<void>(labelIndex);
-}
-
-// Qt tells of the change itself.
-void NotifyDescriptionChange(TForm& form) {
-    TForm::Impl& impl = form.Backend();
-    impl.window.setAccessibleDescription(ToQString(impl.graphics.description));
 }
 
 } // namespace backend

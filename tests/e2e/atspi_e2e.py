@@ -1,0 +1,251 @@
+"""End to end, as a screen reader meets the program: the real duel program in
+a private Xvfb with a private session bus, accessibility bus and AT-SPI
+registry, its window read through AT-SPI (pyatspi) and its screen through
+screenshots, clicked through X.
+
+usage: atspi_e2e.py [--dpi N] [--lang LOCALE] [--clicks N] PROGRAM
+
+Checks: the window's accessible children in reading order (upper side group by
+group, position by position, then the lower side, then the focused button),
+each label named after its place and the state the screen shows; after every
+click the window's description names the outcome on screen, each label whose
+state changed tells its new name once, the others nothing, and the window its
+description once. Everything started is ended, and nothing is left in $HOME.
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+from a11y_session import AccessibilityBus, qt_accessible_environment
+from duel_e2e import GROUPS, POSITIONS, Client, Layout, Screen, marker_origin, scaled
+from verdict import verdict
+from x11_session import Xvfb
+
+WORDS = {
+    "en": {"upper": "Upper", "lower": "Lower", "O": "both ends", "L": "left pair",
+           "R": "right pair", "side": ("upper group", "lower group"), "position": "position",
+           "states": (("not crossed", "crossed"), ("not marked", "marked"))},
+    "pl": {"upper": "G\u00f3ra", "lower": "D\u00f3\u0142", "O": "oba ko\u0144ce",
+           "L": "lewa para", "R": "prawa para", "side": ("g\u00f3rna grupa", "dolna grupa"),
+           "position": "pozycja",
+           "states": (("nieskre\u015blony", "skre\u015blony"), ("niezaznaczony", "zaznaczony"))},
+}
+PAIRS = {"O": (0, 4), "L": (0, 1), "R": (3, 4)}
+MARKERS = 2 * GROUPS * POSITIONS
+
+
+def description(outcome, words):
+    """What the window's description must say of an outcome like "0123/OLRO"."""
+    upper, lower = outcome.split("/")
+    return (f"{words['upper']}: {', '.join(str(int(c) + 1) for c in upper)}. "
+            f"{words['lower']}: {', '.join(words[c] for c in lower)}.")
+
+
+def states(outcome):
+    """Whether each marker, in reading order, shows a change (crossed, red)."""
+    upper, lower = outcome.split("/")
+    seen = [p == int(upper[g]) for g in range(GROUPS) for p in range(POSITIONS)]
+    return seen + [p in PAIRS[lower[g]] for g in range(GROUPS) for p in range(POSITIONS)]
+
+
+def marker_name(index, changed, words):
+    side, rest = divmod(index, GROUPS * POSITIONS)
+    g, p = divmod(rest, POSITIONS)
+    return (f"{words['side'][side]} {g + 1}, {words['position']} {p + 1}: "
+            f"{words['states'][side][changed]}")
+
+
+def home_entries():
+    """What $HOME and its usual caches hold, by name."""
+    home = os.path.expanduser("~")
+    entries = set()
+    for folder in ("", ".cache", ".config", ".local/share", ".local/state"):
+        path = os.path.join(home, folder)
+        if os.path.isdir(path):
+            entries |= {os.path.join(folder, name) for name in os.listdir(path)}
+    return entries
+
+
+class Told:
+    """The name and description changes AT-SPI delivers, gathered by pumping
+    the client's main loop."""
+
+    KINDS = ("object:property-change:accessible-name",
+             "object:property-change:accessible-description")
+
+    def __init__(self, pyatspi):
+        from gi.repository import GLib
+        self.pyatspi, self.context = pyatspi, GLib.MainContext.default()
+        self.events = []
+        for kind in self.KINDS:
+            pyatspi.Registry.registerEventListener(self._record, kind)
+
+    def _record(self, event):
+        """(kind, index in parent, role, the new name or description)."""
+        source = event.source
+        try:
+            index = source.getIndexInParent()
+            role = source.getRole()
+            # The client takes the new value from the event itself.
+            text = source.name if event.type.endswith("accessible-name") else source.description
+        except Exception:  # gone before we looked
+            index, role, text = -1, None, None
+        self.events.append((event.type, index, role, text))
+
+    def pump(self, seconds):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            while self.context.pending():
+                self.context.iteration(False)
+            time.sleep(0.01)
+
+    def take(self, settle):
+        """Everything told so far, once nothing more came for settle seconds."""
+        count = -1
+        while count != len(self.events):
+            count = len(self.events)
+            self.pump(settle)
+        events, self.events = self.events, []
+        return events
+
+    def close(self):
+        for kind in self.KINDS:
+            self.pyatspi.Registry.deregisterEventListener(self._record, kind)
+
+
+def find_frame(pyatspi, timeout):
+    """The program's window as AT-SPI lists it, once it has its children."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            if app is not None and app.name == "duel":
+                for frame in app:
+                    if frame is not None and frame.name == "Duel" and frame.childCount == MARKERS + 1:
+                        return frame
+        time.sleep(0.1)
+    raise TimeoutError(f"no accessible window 'Duel' with {MARKERS + 1} children within {timeout} s")
+
+
+def check_tree(pyatspi, frame, x, window, layout, outcome, words, failures):
+    """Reading order, roles, names after what the screen shows, places; the
+    button last and focused."""
+    left, top = x.origin(window)
+    shown = states(outcome)
+    for index in range(MARKERS):
+        child = frame.getChildAtIndex(index)
+        wanted = marker_name(index, shown[index], words)
+        if child.getRole() != pyatspi.ROLE_LABEL or child.name != wanted:
+            failures.append(f"child {index}: {child.getRoleName()} {child.name!r}, wanted label {wanted!r}")
+        side, rest = divmod(index, GROUPS * POSITIONS)
+        g, p = divmod(rest, POSITIONS)
+        place = tuple(scaled(v, layout.factor) for v in marker_origin(side == 0, g, p))
+        extents = child.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        if (extents.x - left, extents.y - top) != place:
+            failures.append(f"child {index} at {extents.x - left},{extents.y - top}, wanted {place}")
+    button = frame.getChildAtIndex(MARKERS)
+    if button.getRole() != pyatspi.ROLE_PUSH_BUTTON or button.name != "Generuj duel":
+        failures.append(f"last child: {button.getRoleName()} {button.name!r}, wanted the button")
+    elif not button.getState().contains(pyatspi.STATE_FOCUSED):
+        failures.append("the button does not hold the focus")
+    if button.description != frame.description:
+        failures.append(f"the button describes {button.description!r}, the window {frame.description!r}")
+
+
+def check_roll(pyatspi, frame, told, before, after, words, failures):
+    """What was told for one roll from outcome before to after."""
+    name_events = [(index, text) for kind, index, role, text in told
+                   if kind.endswith("accessible-name")]
+    window_descriptions = [text for kind, _, role, text in told
+                           if kind.endswith("accessible-description") and role == pyatspi.ROLE_FRAME]
+    shown_before, shown_after = states(before), states(after)
+    changed = [i for i in range(MARKERS) if shown_before[i] != shown_after[i]]
+    told_indices = sorted(index for index, _ in name_events)
+    if told_indices != changed:
+        failures.append(f"{before} -> {after}: names told for children {told_indices}, "
+                        f"changed were {changed}")
+    for index, text in name_events:
+        if 0 <= index < MARKERS and text != marker_name(index, shown_after[index], words):
+            failures.append(f"child {index} told {text!r}, the screen shows "
+                            f"{marker_name(index, shown_after[index], words)!r}")
+    wanted = description(after, words)
+    if window_descriptions != ([wanted] if before != after else []):
+        failures.append(f"{before} -> {after}: the window told {window_descriptions}, wanted one {wanted!r}")
+    if frame.description != wanted:
+        failures.append(f"after {after} the window describes {frame.description!r}, wanted {wanted!r}")
+
+
+def run(args):
+    failures = []
+    words = WORDS["pl" if args.lang.startswith("pl") else "en"]
+    home_before = home_entries()
+    last_shot = os.path.join(tempfile.gettempdir(), f"duel-atspi-{os.getpid()}-last.png")
+    layout = Layout(args.dpi)
+    with Xvfb(width=1024, height=768, dpi=args.dpi) as x, AccessibilityBus() as bus:
+        x.set_resource("Xft.dpi", args.dpi)
+        os.environ.update(bus.environment())  # this process is the screen reader
+        import pyatspi
+        told = Told(pyatspi)
+        env = qt_accessible_environment(x, bus, LANG=args.lang)
+        env.pop("LC_ALL", None)
+        env.pop("LC_MESSAGES", None)
+        process = subprocess.Popen([args.program], env=env, stdout=subprocess.DEVNULL)
+        try:
+            window = x.find_window("Duel", timeout=args.timeout, process=process)
+            frame = find_frame(pyatspi, args.timeout)
+            screen = Screen(x, window, layout, args.timeout, last_shot)
+            board = screen.wait("a legal board", lambda rows, board: board.legal)
+            print(f"first outcome: {board.outcome}; described as {frame.description!r}")
+            check_tree(pyatspi, frame, x, window, layout, board.outcome, words, failures)
+            if frame.description != description(board.outcome, words):
+                failures.append(f"first look: the window describes {frame.description!r}, "
+                                f"the screen shows {board.outcome}")
+            told.take(0.3)  # what start-up told is not a roll's
+            client = Client(screen.rows)
+            button = (client.left + layout.button[0] + layout.button[2] // 2,
+                      client.top + layout.button[1] + layout.button[3] // 2)
+            for click in range(args.clicks):
+                before = board.outcome
+                x.click(window, *button)
+                try:
+                    board = screen.changed(f"a new board after click {click + 1}")
+                except TimeoutError:
+                    print(f"click {click + 1}: the same outcome again, by chance")
+                events = told.take(0.3)
+                print(f"click {click + 1}: {before} -> {board.outcome}; "
+                      f"{sum(k.endswith('name') for k, *_ in events)} name changes told")
+                check_roll(pyatspi, frame, events, before, board.outcome, words, failures)
+            told.close()
+            x.close(window)
+            code = process.wait(timeout=args.timeout)
+            if code != 0:
+                failures.append(f"exit code {code} after closing the window")
+        except (TimeoutError, RuntimeError) as error:
+            failures.append(str(error))
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+                failures.append("the program did not end when its window was closed")
+    left_behind = home_entries() - home_before
+    if left_behind:
+        failures.append(f"left in $HOME: {sorted(left_behind)}")
+    return verdict(failures)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--dpi", type=int, default=96)
+    parser.add_argument("--lang", default="C.UTF-8", help="LANG for the program")
+    parser.add_argument("--clicks", type=int, default=4)
+    parser.add_argument("--timeout", type=float, default=30.0)
+    parser.add_argument("program")
+    return run(parser.parse_args())
+
+
+if __name__ == "__main__":
+    sys.exit(main())

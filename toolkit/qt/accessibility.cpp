@@ -1,0 +1,186 @@
+// The form's labels have no widget, so assistive technology meets them through
+// the form's own accessible interface: its children are the labels in creation
+// order, which is reading order, then the form's widgets (the button).
+
+#include "backend.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QPointer>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace vcl {
+
+namespace {
+
+// Where label is among window's labels, or -1 once it is gone.
+int IndexOf(const FormWindow& window, const TLabel::Impl* label) {
+    const auto& labels = window.Graphics().labels;
+    const auto found = std::find(labels.begin(), labels.end(), label);
+    return found == labels.end() ? -1 : static_cast<int>(found - labels.begin());
+}
+
+// One label as static text: its name, and its place on the screen.
+class LabelAccessible final : public QAccessibleInterface {
+public:
+    LabelAccessible(FormWindow& window, const TLabel::Impl& label)
+        : window_(&window)
+        , label_(&label) {}
+
+    bool isValid() const override { return !window_.isNull() && IndexOf(*window_, label_) >= 0; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return isValid() ? window_->windowHandle() : nullptr; }
+
+    QAccessibleInterface* parent() const override {
+        return window_.isNull() ? nullptr : QAccessible::queryAccessibleInterface(window_.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
+    QString text(QAccessible::Text kind) const override {
+        return kind == QAccessible::Name && isValid() ? ToQString(label_->accessibleName)
+                                                      : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QRect rect() const override {
+        if (!isValid()) {
+            return {};
+        }
+        const QRect local = ToQRect(label_->bounds);
+        return {window_->mapToGlobal(local.topLeft()), local.size()};
+    }
+    QAccessible::Role role() const override { return QAccessible::StaticText; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.invisible = !isValid() || !window_->isVisible();
+        return state;
+    }
+
+    const TLabel::Impl* Label() const { return label_; }
+
+private:
+    QPointer<FormWindow> window_;
+    const TLabel::Impl* label_;
+};
+
+class FormAccessible final : public QAccessibleWidget {
+public:
+    explicit FormAccessible(FormWindow& window)
+        : QAccessibleWidget(&window, QAccessible::Window) {}
+
+    FormAccessible(const FormAccessible&) = delete;
+    FormAccessible& operator=(const FormAccessible&) = delete;
+
+    ~FormAccessible() override {
+        for (const auto& [label, id] : labelIds_) {
+            QAccessible::deleteAccessibleInterface(id);
+        }
+    }
+
+    int childCount() const override { return LabelCount() + QAccessibleWidget::childCount(); }
+
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0) {
+            return nullptr;
+        }
+        if (index < LabelCount()) {
+            return LabelChild(static_cast<std::size_t>(index));
+        }
+        return QAccessibleWidget::child(index - LabelCount());
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (const auto* label = dynamic_cast<const LabelAccessible*>(child)) {
+            return IndexOf(Window(), label->Label());
+        }
+        const int widget = QAccessibleWidget::indexOfChild(child);
+        return widget < 0 ? -1 : LabelCount() + widget;
+    }
+
+    // The button lies above the labels, and a later label above an earlier one.
+    QAccessibleInterface* childAt(int x, int y) const override {
+        if (QAccessibleInterface* widget = QAccessibleWidget::childAt(x, y)) {
+            return widget;
+        }
+        const QPoint local = Window().mapFromGlobal(QPoint(x, y));
+        const auto& labels = Window().Graphics().labels;
+        for (std::size_t i = labels.size(); i-- > 0;) {
+            if (ToQRect(labels[i]->bounds).contains(local)) {
+                return LabelChild(i);
+            }
+        }
+        return nullptr;
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Description) {
+            return ToQString(Window().Graphics().description);
+        }
+        return QAccessibleWidget::text(kind);
+    }
+
+    // Made once per label and kept by Qt's cache until the form goes.
+    QAccessibleInterface* LabelChild(std::size_t index) const {
+        const TLabel::Impl* label = Window().Graphics().labels[index];
+        auto [slot, added] = labelIds_.try_emplace(label, 0);
+        if (added) {
+            slot->second = QAccessible::registerAccessibleInterface(
+                new LabelAccessible(Window(), *label)); // owned by Qt's cache
+        }
+        return QAccessible::accessibleInterface(slot->second);
+    }
+
+private:
+    FormWindow& Window() const { return static_cast<FormWindow&>(*widget()); }
+    int LabelCount() const { return static_cast<int>(Window().Graphics().labels.size()); }
+
+    mutable std::unordered_map<const TLabel::Impl*, QAccessible::Id> labelIds_;
+};
+
+QAccessibleInterface* FormFactory(const QString&, QObject* object) {
+    auto* window = dynamic_cast<FormWindow*>(object);
+    return window == nullptr ? nullptr : new FormAccessible(*window); // owned by Qt's cache
+}
+
+FormAccessible& FormInterface(FormWindow& window) {
+    return static_cast<FormAccessible&>(*QAccessible::queryAccessibleInterface(&window));
+}
+
+} // namespace
+
+FormWindow::FormWindow(const GraphicControls& graphics)
+    : graphics_(graphics) {
+    static const bool installed = [] {
+        QAccessible::installFactory(FormFactory);
+        return true;
+    }();
+    static_cast<void>(installed);
+}
+
+namespace backend {
+
+// The signature is every backend's (graphic_controls.h).
+// cppcheck-suppress constParameter
+void NotifyNameChange(TForm& form, std::size_t labelIndex) {
+    // Without a listener there is no one to tell, nor any interface to make.
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    QAccessibleEvent event(FormInterface(form.Backend().window).LabelChild(labelIndex),
+                           QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+void NotifyDescriptionChange(TForm& form) {
+    QAccessibleEvent event(&form.Backend().window, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+} // namespace backend
+
+} // namespace vcl
