@@ -21,6 +21,12 @@ namespace vcl {
 
 namespace {
 
+// The environment is changed only before Qt starts any thread, so reading it
+// is safe at any time.
+const char* Variable(const char* name) {
+    return std::getenv(name); // NOLINT(concurrency-mt-unsafe)
+}
+
 // Where Debian's fonts-wine keeps a Tahoma that fontconfig does not scan.
 constexpr const char* kWineTahoma = "/usr/share/wine/fonts/tahoma.ttf";
 
@@ -45,8 +51,8 @@ void MakeTahomaAvailable() {
 // Qt 6.4 tries X11 alone unless the session's type says Wayland; with a
 // compositor and no X server the window can only open through Wayland.
 void ChooseWaylandWithoutX() {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
-        std::getenv("WAYLAND_DISPLAY") != nullptr) {
+    if (Variable("QT_QPA_PLATFORM") == nullptr && Variable("DISPLAY") == nullptr &&
+        Variable("WAYLAND_DISPLAY") != nullptr) {
         setenv("QT_QPA_PLATFORM", "wayland", 1); // NOLINT(concurrency-mt-unsafe): no thread yet
     }
 }
@@ -56,11 +62,11 @@ void ChooseWaylandWithoutX() {
 // outlives the program and leaves a file under $HOME. libdbus finds a user bus
 // in $XDG_RUNTIME_DIR/bus by itself; an unknown transport fails at once.
 void StartNoSessionBus() {
-    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (const char* address = Variable("DBUS_SESSION_BUS_ADDRESS");
         address != nullptr && *address != '\0') {
         return;
     }
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr) {
+    if (const char* runtime = Variable("XDG_RUNTIME_DIR"); runtime != nullptr) {
         std::error_code error;
         if (std::filesystem::is_socket(std::filesystem::path(runtime) / "bus", error)) {
             return;
@@ -77,11 +83,11 @@ bool HasWaylandPlugin() {
 
 // Why no window can open, in words a user can act on.
 std::string NoDisplayReason() {
-    const char* display = std::getenv("DISPLAY"); // NOLINT(concurrency-mt-unsafe)
+    const char* display = Variable("DISPLAY");
     if (display != nullptr) {
         return std::string("DISPLAY=") + display;
     }
-    const char* wayland = std::getenv("WAYLAND_DISPLAY"); // NOLINT(concurrency-mt-unsafe)
+    const char* wayland = Variable("WAYLAND_DISPLAY");
     if (wayland == nullptr) {
         return "DISPLAY is not set";
     }
@@ -162,7 +168,7 @@ void TApplication::SetMainFormOnTaskBar(bool) {}
 // The first of the locale variables that is set names the language of messages.
 std::string UserLocale() {
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(variable); // NOLINT(concurrency-mt-unsafe): read once
+        const char* value = Variable(variable);
         if (value != nullptr && *value != '\0') {
             return value;
         }

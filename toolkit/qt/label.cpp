@@ -8,6 +8,7 @@
 #include <QStaticText>
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 namespace vcl {
@@ -21,7 +22,7 @@ const CaptionLayout& FormWindow::Layout(const std::string& caption) {
         laidOut.prepare(QTransform(), font());
         const QSize size =
             QFontMetrics(font()).boundingRect(QRect(), Qt::AlignLeft | Qt::AlignTop, text).size();
-        cached = captions_.emplace(caption, CaptionLayout{std::move(laidOut), size}).first;
+        cached = captions_.emplace(caption, CaptionLayout{laidOut, size}).first;
     }
     return cached->second;
 }
@@ -63,11 +64,11 @@ void Invalidate(TForm& form, const std::vector<TRect>& rects) {
     std::sort(sorted.begin(), sorted.end(), [](const TRect& a, const TRect& b) {
         return a.top != b.top ? a.top < b.top : a.left < b.left;
     });
-    QRegion region;
-    for (const TRect& rect : sorted) {
-        region += ToQRect(rect);
-    }
-    form.Backend().window.update(region);
+    form.Backend().window.update(std::accumulate(sorted.begin(), sorted.end(), QRegion(),
+                                                 [](QRegion region, const TRect& rect) {
+                                                     region += ToQRect(rect);
+                                                     return region;
+                                                 }));
 }
 
 void ScheduleRepaint(TForm& form) {
