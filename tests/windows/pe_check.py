@@ -14,7 +14,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
 from verdict import verdict  # noqa: E402
 
 # Windows' own DLLs; anything else would have to ship beside the exe.
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "msvcrt.dll", "advapi32.dll"}
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "msvcrt.dll", "advapi32.dll",
+               "oleacc.dll", "ole32.dll", "oleaut32.dll"}
 
 
 def check(path):

@@ -1,3 +1,4 @@
+#include "accessibility.h"
 #include "backend.h"
 
 namespace vcl {
@@ -8,6 +9,7 @@ struct TButton::Impl {
 
     ChildControl control;
     HWND window = nullptr;
+    AccessibleDescription description;
 
     RECT Bounds() const {
         RECT bounds{};
@@ -58,7 +60,7 @@ void TButton::SetCaption(std::string_view caption) {
 }
 
 void TButton::SetAccessibleDescription(std::string_view description) {
-    static_cast<void>(description);
+    impl_->description.Set(impl_->window, description);
 }
 
 } // namespace vcl

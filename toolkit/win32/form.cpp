@@ -1,3 +1,4 @@
+#include "accessibility.h"
 #include "backend.h"
 
 namespace vcl {
@@ -5,7 +6,8 @@ namespace vcl {
 namespace {
 
 constexpr wchar_t kFormClass[] = L"TDuelForm";
-constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW;
+// Labels are painted beneath the windowed controls, never over them.
+constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kFormExStyle = WS_EX_APPWINDOW;
 
 ChildControl* ControlOf(HWND child) {
@@ -50,6 +52,11 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
                 ClickButton(*static_cast<TButton*>(control->owner), *FormOf(window)->form);
                 return 0;
             }
+        }
+        break;
+    case WM_GETOBJECT:
+        if (const auto answer = AnswerFormObject(window, wParam, lParam)) {
+            return *answer;
         }
         break;
     case WM_ACTIVATE:

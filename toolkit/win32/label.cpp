@@ -9,12 +9,21 @@ TRect ToTRect(const RECT& rect) {
     return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
 }
 
+RECT ToRect(const TRect& rect) {
+    return {rect.left, rect.top, rect.left + rect.width, rect.top + rect.height};
+}
+
 } // namespace
 
 void PaintLabels(HDC dc, const TForm::Impl& form, const RECT& dirty) {
     const HGDIOBJ previous = SelectObject(dc, form.font);
     SetBkMode(dc, TRANSPARENT);
+    // The dirty rectangle bounds the update region; only labels that meet the
+    // region itself, the rectangles that changed, are drawn again.
     PaintLabels(form.graphics, ToTRect(dirty), [dc](const TLabel::Impl& label) {
+        if (const RECT bounds = ToRect(label.bounds); !RectVisible(dc, &bounds)) {
+            return;
+        }
         SetTextColor(dc, ToColorRef(label.color));
         const std::wstring caption = ToWide(label.caption);
         TextOutW(dc, label.bounds.left, label.bounds.top, caption.c_str(),
@@ -41,17 +50,8 @@ TRect LabelBounds(TForm& form, const TLabel::Impl& label) {
 }
 
 void Invalidate(TForm& form, const TRect& rect) {
-    const RECT dirty{rect.left, rect.top, rect.left + rect.width, rect.top + rect.height};
+    const RECT dirty = ToRect(rect);
     InvalidateRect(form.Backend().window, &dirty, TRUE);
-}
-
-void NotifyNameChange(TForm& form, std::size_t labelIndex) {
-    static_cast<void>(form);
-    static_cast<void>(labelIndex);
-}
-
-void NotifyDescriptionChange(TForm& form) {
-    static_cast<void>(form);
 }
 
 } // namespace backend
