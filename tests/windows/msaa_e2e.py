@@ -6,8 +6,9 @@ reads is checked against what the screen shows.
   forty labels as children in reading order, then the button, which has the
   focus. Each label's name says its place and state as the screen shows it;
   the window's and the button's descriptions give the whole outcome.
-- A click on each label, sent through the X server where a person's click
-  lands, changes nothing: neither the picture, nor the tree, nor the focus.
+- A click on each label and on the background, sent through the X server
+  where a person's click lands, changes nothing: neither the picture, nor the
+  tree, nor the focus.
 - Per roll, each label whose state changed tells one name change, and the
   window one description change.
 
@@ -165,12 +166,19 @@ def check_events(events, before, after, when):
     return failures
 
 
-def click_labels(x, window, tree):
-    """A person's click at the middle of every label, through the X server."""
+# A place in the client area with no label and no button.
+BACKGROUND = (250, 100)
+
+
+def click_labels(x, window, tree, client_origin):
+    """A person's click at the middle of every label and on the background,
+    through the X server."""
     left, top = x.origin(window)
-    for child in tree["children"][:LABELS]:
-        cx, cy, width, height = child["location"]
-        x.click(window, cx + width // 2 - left, cy + height // 2 - top)
+    places = [(cx + width // 2, cy + height // 2)
+              for cx, cy, width, height in (child["location"] for child in tree["children"][:LABELS])]
+    places.append((client_origin[0] + BACKGROUND[0], client_origin[1] + BACKGROUND[1]))
+    for px, py in places:
+        x.click(window, px - left, py - top)
 
 
 def run(args):
@@ -192,11 +200,11 @@ def run(args):
             print(f"first outcome: {board}; the window reads {tree['window']['description']!r}")
             failures += check_tree(tree, board, words, origin, "first outcome")
 
-            click_labels(x, window, tree)
+            click_labels(x, window, tree, origin)
             time.sleep(0.5)
             if x.screenshot(window)[2] != rows:
-                failures.append("a click on the labels changed the picture")
-            failures += check_tree(reader.tree(), board, words, origin, "after clicking every label")
+                failures.append("a click on the labels or the background changed the picture")
+            failures += check_tree(reader.tree(), board, words, origin, "after clicking every label and the background")
 
             button = (client.left + BUTTON[0] + BUTTON[2] // 2, client.top + BUTTON[1] + BUTTON[3] // 2)
             for roll in range(1, ROLLS + 1):
