@@ -3,7 +3,9 @@
 //
 // usage: msaa_client tree          the window's accessible tree and focus
 //        msaa_client events MS     prints "ready", then the name and
-//                                  description changes of MS milliseconds
+//                                  description changes told until the
+//                                  description changed (and a little more),
+//                                  or for at most MS milliseconds
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -96,8 +98,8 @@ long Number(const VARIANT& value) {
     return value.vt == VT_I4 ? value.lVal : -1;
 }
 
-// One object's (or one simple child's) properties.
-std::string Describe(IAccessible& object, long child) {
+// One object's (or one simple child's) properties, as JSON members.
+std::string Members(IAccessible& object, long child) {
     const Variant id(child);
     Bstr name;
     Bstr description;
@@ -112,12 +114,18 @@ std::string Describe(IAccessible& object, long child) {
     long width = 0;
     long height = 0;
     object.accLocation(&left, &top, &width, &height, id.Get());
-    return "{\"name\": " + Quoted(name.View()) +
-           ", \"description\": " + Quoted(description.View()) +
+    return "\"name\": " + Quoted(name.View()) + ", \"description\": " + Quoted(description.View()) +
            ", \"role\": " + std::to_string(Number(role.Get())) +
            ", \"state\": " + std::to_string(Number(state.Get())) + ", \"location\": [" +
            std::to_string(left) + ", " + std::to_string(top) + ", " + std::to_string(width) + ", " +
            std::to_string(height) + "]";
+}
+
+std::string Describe(IAccessible& object, long child) {
+    std::string text(1, '{');
+    text += Members(object, child);
+    text += '}';
+    return text;
 }
 
 std::wstring ClassOf(HWND window) {
@@ -165,13 +173,13 @@ std::string Child(HWND window, IAccessible& form, long id) {
     if (found == S_OK && dispatch) {
         dispatch->QueryInterface(IID_IAccessible, own.Put());
     }
-    std::string text = own ? Describe(*own, CHILDID_SELF) : Describe(form, id);
+    std::string text = own ? Members(*own, CHILDID_SELF) : Members(form, id);
     long left = 0;
     long top = 0;
     long width = 0;
     long height = 0;
     form.accLocation(&left, &top, &width, &height, child.Get());
-    return text + ", \"id\": " + std::to_string(id) +
+    return "{" + text + ", \"id\": " + std::to_string(id) +
            ", \"ownObject\": " + (own ? "true" : "false") +
            ", \"windowAtCentre\": " + WindowAtCentre(window, left, top, width, height) + "}";
 }
@@ -182,14 +190,14 @@ std::string Focus(IAccessible& form) {
         return "null";
     }
     if (focus.Get().vt == VT_I4) {
-        return Describe(form, focus.Get().lVal) + "}";
+        return Describe(form, focus.Get().lVal);
     }
     ComPtr<IAccessible> focused;
     if (focus.Get().vt != VT_DISPATCH || focus.Get().pdispVal == nullptr ||
         FAILED(focus.Get().pdispVal->QueryInterface(IID_IAccessible, focused.Put()))) {
         return "null";
     }
-    return Describe(*focused, CHILDID_SELF) + "}";
+    return Describe(*focused, CHILDID_SELF);
 }
 
 // What a screen reader gets when the focus event names the button's window.
@@ -201,7 +209,7 @@ std::string ButtonObject(HWND window) {
                                           object.Put()))) {
         return "null";
     }
-    return Describe(*object, CHILDID_SELF) + "}";
+    return Describe(*object, CHILDID_SELF);
 }
 
 int Tree(HWND window) {
@@ -220,21 +228,37 @@ int Tree(HWND window) {
     children += "]";
     std::printf("{\"window\": %s,\n \"childWindows\": %s,\n \"focus\": %s,\n"
                 " \"buttonObject\": %s,\n \"foreground\": %s,\n \"children\": %s}\n",
-                (Describe(*form, CHILDID_SELF) + "}").c_str(), ChildWindows(window).c_str(),
+                Describe(*form, CHILDID_SELF).c_str(), ChildWindows(window).c_str(),
                 Focus(*form).c_str(), ButtonObject(window).c_str(),
                 GetForegroundWindow() == window ? "true" : "false", children.c_str());
     return 0;
 }
 
 std::vector<std::string> events;
+bool descriptionChanged = false;
 
 void CALLBACK Heard(HWINEVENTHOOK, DWORD event, HWND, LONG object, LONG child, DWORD, DWORD) {
     if (object != OBJID_CLIENT) {
         return;
     }
+    descriptionChanged = descriptionChanged || event == EVENT_OBJECT_DESCRIPTIONCHANGE;
     const char* kind = event == EVENT_OBJECT_NAMECHANGE ? "name" : "description";
     events.push_back("{\"event\": \"" + std::string(kind) +
                      "\", \"child\": " + std::to_string(child) + "}");
+}
+
+// Dispatches messages, the hook's events among them, until the time is up or
+// the description has changed.
+void Listen(DWORD milliseconds, bool untilDescribed) {
+    const DWORD end = GetTickCount() + milliseconds;
+    for (DWORD now = GetTickCount(); now < end && !(untilDescribed && descriptionChanged);
+         now = GetTickCount()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&message);
+        }
+    }
 }
 
 int Events(HWND window, DWORD milliseconds) {
@@ -248,14 +272,9 @@ int Events(HWND window, DWORD milliseconds) {
     }
     std::puts("ready");
     std::fflush(stdout);
-    const DWORD end = GetTickCount() + milliseconds;
-    for (DWORD now = GetTickCount(); now < end; now = GetTickCount()) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            DispatchMessageW(&message);
-        }
-    }
+    Listen(milliseconds, true);
+    // The description is told last; anything told twice would come soon after.
+    Listen(300, false);
     UnhookWinEvent(hook);
     std::string list = "[";
     for (const std::string& event : events) {

@@ -83,7 +83,8 @@ class Reader:
         return json.loads(done.stdout.decode("utf-8"))
 
     def listen(self, milliseconds):
-        """A client listening for change events; returns once it is ready."""
+        """A client listening for change events until the description
+        changes, or for milliseconds; returns once it is ready."""
         listener = subprocess.Popen(self.command + ["events", str(milliseconds)], env=self.env,
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         ready = listener.stdout.readline().decode().strip()
@@ -181,6 +182,20 @@ def click_labels(x, window, tree, client_origin):
         x.click(window, px - left, py - top)
 
 
+def first_picture(x, window, timeout=10.0):
+    """The window's rows once its first paint shows a whole board."""
+    deadline = time.monotonic() + timeout
+    while True:
+        rows = wait_for_new_rows(x, window, None)
+        try:
+            if "?" not in read_board(Client(rows), 96)[0] or time.monotonic() > deadline:
+                return rows
+        except StopIteration:  # no client area drawn yet
+            if time.monotonic() > deadline:
+                raise
+        time.sleep(0.05)
+
+
 def run(args):
     failures = []
     words = WORDS["pl" if args.locale.startswith("pl") else "en"]
@@ -191,7 +206,7 @@ def run(args):
         reader = Reader(args.client, x.environment(LC_ALL="C.UTF-8"))
         try:
             window = x.find_window("Duel", timeout=30, process=process)
-            rows = wait_for_new_rows(x, window, None)
+            rows = first_picture(x, window)
             client = Client(rows)
             left, top = x.origin(window)
             origin = (left + client.left, top + client.top)
@@ -208,7 +223,7 @@ def run(args):
 
             button = (client.left + BUTTON[0] + BUTTON[2] // 2, client.top + BUTTON[1] + BUTTON[3] // 2)
             for roll in range(1, ROLLS + 1):
-                listener = reader.listen(2500)
+                listener = reader.listen(15000)
                 x.click(window, *button)
                 rows = wait_for_new_rows(x, window, rows)
                 board = read_board(Client(rows), 96)[0]
