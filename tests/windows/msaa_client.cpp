@@ -164,6 +164,18 @@ std::string ChildWindows(HWND window) {
     return list + "]";
 }
 
+// A child as a navigation or hit test names it: its id, "object" for a child
+// with an object of its own, null for none.
+std::string Named(HRESULT answered, const Variant& named) {
+    if (FAILED(answered)) {
+        return "\"error\"";
+    }
+    if (named.Get().vt == VT_I4) {
+        return std::to_string(named.Get().lVal);
+    }
+    return named.Get().vt == VT_DISPATCH ? "\"object\"" : "null";
+}
+
 std::string Child(HWND window, IAccessible& form, long id) {
     ComPtr<IDispatch> dispatch;
     const Variant child(id);
@@ -179,8 +191,13 @@ std::string Child(HWND window, IAccessible& form, long id) {
     long width = 0;
     long height = 0;
     form.accLocation(&left, &top, &width, &height, child.Get());
+    Variant next;
+    const HRESULT navigated = form.accNavigate(NAVDIR_NEXT, child.Get(), next.Put());
+    Variant hit;
+    const HRESULT tested = form.accHitTest(left + width / 2, top + height / 2, hit.Put());
     return "{" + text + ", \"id\": " + std::to_string(id) +
            ", \"ownObject\": " + (own ? "true" : "false") +
+           ", \"next\": " + Named(navigated, next) + ", \"hitAtCentre\": " + Named(tested, hit) +
            ", \"windowAtCentre\": " + WindowAtCentre(window, left, top, width, height) + "}";
 }
 
@@ -226,11 +243,16 @@ int Tree(HWND window) {
         children += (id > 1 ? ",\n  " : "") + Child(window, *form, id);
     }
     children += "]";
+    const Variant self(CHILDID_SELF);
+    Variant first;
+    const HRESULT navigated = form->accNavigate(NAVDIR_FIRSTCHILD, self.Get(), first.Put());
     std::printf("{\"window\": %s,\n \"childWindows\": %s,\n \"focus\": %s,\n"
-                " \"buttonObject\": %s,\n \"foreground\": %s,\n \"children\": %s}\n",
+                " \"buttonObject\": %s,\n \"foreground\": %s,\n \"firstChild\": %s,\n"
+                " \"children\": %s}\n",
                 Describe(*form, CHILDID_SELF).c_str(), ChildWindows(window).c_str(),
                 Focus(*form).c_str(), ButtonObject(window).c_str(),
-                GetForegroundWindow() == window ? "true" : "false", children.c_str());
+                GetForegroundWindow() == window ? "true" : "false", Named(navigated, first).c_str(),
+                children.c_str());
     return 0;
 }
 

@@ -4,7 +4,8 @@ reads is checked against what the screen shows.
 
 - The window has one child window, the button; its accessible object has the
   forty labels as children in reading order, then the button, which has the
-  focus. Each label's name says its place and state as the screen shows it;
+  focus. Navigation walks them in that order; a hit test at a child's middle
+  names that child. Each label's name says its place and state as the screen shows it;
   the window's and the button's descriptions give the whole outcome.
 - A click on each label and on the background, sent through the X server
   where a person's click lands, changes nothing: neither the picture, nor the
@@ -137,6 +138,13 @@ def check_tree(tree, board, words, client_origin, when):
             fail(f"child {i + 1} is at {child['location']}, its glyph at {place}")
         if child["windowAtCentre"] != "the window":
             fail(f"a click on child {i + 1} lands on {child['windowAtCentre']}")
+    navigation = [tree["firstChild"]] + [child["next"] for child in children]
+    wanted = list(range(1, LABELS + 1)) + ["object", None]
+    if navigation != wanted:
+        fail(f"navigating from the first child to the last reads {navigation}, not {wanted}")
+    hits = [child["hitAtCentre"] for child in children]
+    if hits != list(range(1, LABELS + 1)) + ["object"]:
+        fail(f"hit tests at the children's centres name {hits}")
     button = children[LABELS]
     if not button["ownObject"] or button["role"] != ROLE_SYSTEM_PUSHBUTTON or button["name"] != "Generuj duel":
         fail(f"the last child is not the button's own object: {button}")
