@@ -29,7 +29,8 @@ ICON_SIZES = [16, 32, 48, 64, 256]
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 # Windows' own DLLs; anything else would have to ship beside the exe.
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "msvcrt.dll", "advapi32.dll"}
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "msvcrt.dll", "advapi32.dll",
+               "oleacc.dll", "ole32.dll", "oleaut32.dll"}
 
 
 def resource_data(pe, entry):

@@ -1,3 +1,4 @@
+#include "accessibility.h"
 #include "backend.h"
 
 namespace vcl {
@@ -10,6 +11,7 @@ struct TButton::Impl {
     ChildControl control;
     const TForm::Impl& form;
     HWND window = nullptr;
+    AccessibleDescription description;
 
     // Moves the button to control.place, at the form's scale.
     void Place() const { PlaceChild(window, control, form.scale); }
@@ -55,7 +57,7 @@ void TButton::SetCaption(std::string_view caption) {
 }
 
 void TButton::SetAccessibleDescription(std::string_view description) {
-    static_cast<void>(description);
+    impl_->description.Set(impl_->window, description);
 }
 
 } // namespace vcl

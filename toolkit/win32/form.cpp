@@ -1,3 +1,4 @@
+#include "accessibility.h"
 #include "backend.h"
 #include "dpi.h"
 #include "scale.h"
@@ -7,7 +8,8 @@ namespace vcl {
 namespace {
 
 constexpr wchar_t kFormClass[] = L"TDuelForm";
-constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW;
+// Labels are painted beneath the windowed controls, never over them.
+constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kFormExStyle = WS_EX_APPWINDOW;
 
 ChildControl* ControlOf(HWND child) {
@@ -70,6 +72,11 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         FormOf(window)->FitToDpi(HIWORD(wParam));
         return 0;
     }
+    case WM_GETOBJECT:
+        if (const auto answer = AnswerFormObject(window, wParam, lParam)) {
+            return *answer;
+        }
+        break;
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE) {
             FocusFirstControl(window);

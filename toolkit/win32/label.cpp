@@ -55,15 +55,6 @@ void ScheduleRepaint(TForm& form) {
     PostMessageW(form.Backend().window, kRepaintChanged, 0, 0);
 }
 
-void NotifyNameChange(TForm& form, std::size_t labelIndex) {
-    static_cast<void>(form);
-    static_cast<void>(labelIndex);
-}
-
-void NotifyDescriptionChange(TForm& form) {
-    static_cast<void>(form);
-}
-
 } // namespace backend
 
 } // namespace vcl

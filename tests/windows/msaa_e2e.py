@@ -1,0 +1,266 @@
+"""The Windows program as a screen reader reads it under Wine: a small MSAA
+client in another process reads the window's accessible tree, and what it
+reads is checked against what the screen shows.
+
+- The window has one child window, the button; its accessible object has the
+  forty labels as children in reading order, then the button, which has the
+  focus. Navigation walks them in that order; a hit test at a child's middle
+  names that child. Each label's name says its place and state as the screen shows it;
+  the window's and the button's descriptions give the whole outcome.
+- A click on each label and on the background, sent through the X server
+  where a person's click lands, changes nothing: neither the picture, nor the
+  tree, nor the focus.
+- Per roll, each label whose state changed tells one name change, and the
+  window one description change.
+
+usage: msaa_e2e.py --locale LOCALE DUEL.EXE MSAA_CLIENT.EXE
+
+LOCALE is the Unix locale the program runs in (Wine takes the user's UI
+language from LC_ALL): pl_PL.UTF-8 must give the Polish words, C.UTF-8 English.
+"""
+
+import argparse
+import json
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
+from x11_session import Xvfb  # noqa: E402
+from duel_e2e import (BUTTON, GROUPS, POSITIONS, Client, marker_origin, read_board,  # noqa: E402
+                      set_wine_dpi, wait_for_new_rows)
+from verdict import verdict  # noqa: E402
+
+ROLE_SYSTEM_STATICTEXT = 41
+ROLE_SYSTEM_PUSHBUTTON = 43
+STATE_SYSTEM_FOCUSED = 0x4
+LABELS = 2 * GROUPS * POSITIONS
+ROLLS = 3
+
+WORDS = {
+    "en": {"Upper": "Upper", "Lower": "Lower", "O": "both ends", "L": "left pair", "R": "right pair",
+           "group": ("upper group", "lower group"), "position": "position",
+           "states": (("not crossed", "crossed"), ("not marked", "marked"))},
+    "pl": {"Upper": "Góra", "Lower": "Dół", "O": "oba końce", "L": "lewa para", "R": "prawa para",
+           "group": ("górna grupa", "dolna grupa"), "position": "pozycja",
+           "states": (("nieskreślony", "skreślony"), ("niezaznaczony", "zaznaczony"))},
+}
+PAIRS = {"O": (0, 4), "L": (0, 1), "R": (3, 4)}
+
+
+def expected_description(board, words):
+    """The outcome as the screen shows it ("0123/OLRO") in words."""
+    upper, lower = board.split("/")
+    return (f"{words['Upper']}: {', '.join(str(int(d) + 1) for d in upper)}. "
+            f"{words['Lower']}: {', '.join(words[k] for k in lower)}.")
+
+
+def expected_names(board, words):
+    """Every label's name in reading order: upper side, then lower."""
+    upper, lower = board.split("/")
+    names = []
+    for side, outcome in enumerate((upper, lower)):
+        for g in range(GROUPS):
+            for p in range(POSITIONS):
+                changed = p == int(outcome[g]) if side == 0 else p in PAIRS[outcome[g]]
+                names.append(f"{words['group'][side]} {g + 1}, {words['position']} {p + 1}: "
+                             f"{words['states'][side][changed]}")
+    return names
+
+
+class Reader:
+    """The MSAA client, run under Wine beside the program."""
+
+    def __init__(self, client_exe, env):
+        self.command = ["wine", client_exe]
+        self.env = env
+
+    def tree(self):
+        done = subprocess.run(self.command + ["tree"], env=self.env, capture_output=True,
+                              timeout=60, check=False)
+        if done.returncode != 0:
+            raise RuntimeError(f"the MSAA client failed: {done.stderr.decode(errors='replace')}")
+        return json.loads(done.stdout.decode("utf-8"))
+
+    def listen(self, milliseconds):
+        """A client listening for change events until the description
+        changes, or for milliseconds; returns once it is ready."""
+        listener = subprocess.Popen(self.command + ["events", str(milliseconds)], env=self.env,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        ready = listener.stdout.readline().decode().strip()
+        if ready != "ready":
+            listener.kill()
+            raise RuntimeError(f"the event listener did not start: {ready!r}")
+        return listener
+
+    @staticmethod
+    def heard(listener):
+        out, err = listener.communicate(timeout=60)
+        if listener.returncode != 0:
+            raise RuntimeError(f"the event listener failed with {listener.returncode}: "
+                               f"{err.decode(errors='replace')}")
+        return json.loads(out.decode("utf-8"))
+
+
+def check_tree(tree, board, words, client_origin, when):
+    failures = []
+
+    def fail(text):
+        failures.append(f"{when}: {text}")
+
+    if "?" in board:
+        fail(f"an illegal board on screen: {board}")
+        return failures
+    description = expected_description(board, words)
+    if tree["window"]["name"] != "Duel":
+        fail(f"the window's name is {tree['window']['name']!r}")
+    if tree["window"]["description"] != description:
+        fail(f"the window's description is {tree['window']['description']!r}, "
+             f"the screen shows {description!r}")
+    if tree["childWindows"] != [{"class": "Button", "text": "Generuj duel"}]:
+        fail(f"child windows {tree['childWindows']}, not the button alone")
+    children = tree["children"]
+    if len(children) != LABELS + 1:
+        fail(f"{len(children)} accessible children, not {LABELS + 1}")
+        return failures
+    names = [child["name"] for child in children[:LABELS]]
+    for i, (name, wanted) in enumerate(zip(names, expected_names(board, words))):
+        if name != wanted:
+            fail(f"child {i + 1} is {name!r}, the screen shows {wanted!r}")
+    for i, child in enumerate(children[:LABELS]):
+        side, rest = divmod(i, GROUPS * POSITIONS)
+        left, top = marker_origin(side == 0, *divmod(rest, POSITIONS))
+        place = (client_origin[0] + left, client_origin[1] + top)
+        if child["role"] != ROLE_SYSTEM_STATICTEXT or child["ownObject"]:
+            fail(f"child {i + 1} is not static text without an object of its own: {child}")
+        if tuple(child["location"][:2]) != place or min(child["location"][2:]) <= 0:
+            fail(f"child {i + 1} is at {child['location']}, its glyph at {place}")
+        if child["windowAtCentre"] != "the window":
+            fail(f"a click on child {i + 1} lands on {child['windowAtCentre']}")
+    navigation = [tree["firstChild"]] + [child["next"] for child in children]
+    wanted = list(range(1, LABELS + 1)) + ["object", None]
+    if navigation != wanted:
+        fail(f"navigating from the first child to the last reads {navigation}, not {wanted}")
+    hits = [child["hitAtCentre"] for child in children]
+    if hits != list(range(1, LABELS + 1)) + ["object"]:
+        fail(f"hit tests at the children's centres name {hits}")
+    button = children[LABELS]
+    if not button["ownObject"] or button["role"] != ROLE_SYSTEM_PUSHBUTTON or button["name"] != "Generuj duel":
+        fail(f"the last child is not the button's own object: {button}")
+    if not button["state"] & STATE_SYSTEM_FOCUSED:
+        fail(f"the button is not focused (state {button['state']:#x})")
+    focus = tree["focus"]
+    if focus is None or focus["name"] != "Generuj duel" or focus["role"] != ROLE_SYSTEM_PUSHBUTTON:
+        fail(f"the window's focus is {focus}, not the button")
+    for reader, seen in (("the last child", button), ("the button's window", tree["buttonObject"])):
+        if seen is None or seen["description"] != description:
+            fail(f"the button read through {reader} describes {seen and seen['description']!r}")
+    return failures
+
+
+def check_events(events, before, after, when):
+    """One name change per label whose name changed, one description change."""
+    failures = []
+    changed = [i + 1 for i in range(LABELS)
+               if before["children"][i]["name"] != after["children"][i]["name"]]
+    told = sorted(event["child"] for event in events if event["event"] == "name")
+    if told != changed:
+        failures.append(f"{when}: name changes told for {told}, the names changed for {changed}")
+    descriptions = sum(event["event"] == "description" for event in events)
+    wanted = int(before["window"]["description"] != after["window"]["description"])
+    if descriptions != wanted:
+        failures.append(f"{when}: {descriptions} description changes told, not {wanted}")
+    print(f"{when}: {len(told)} name changes, {descriptions} description change")
+    return failures
+
+
+# A place in the client area with no label and no button.
+BACKGROUND = (250, 100)
+
+
+def click_labels(x, window, tree, client_origin):
+    """A person's click at the middle of every label and on the background,
+    through the X server."""
+    left, top = x.origin(window)
+    places = [(cx + width // 2, cy + height // 2)
+              for cx, cy, width, height in (child["location"] for child in tree["children"][:LABELS])]
+    places.append((client_origin[0] + BACKGROUND[0], client_origin[1] + BACKGROUND[1]))
+    for px, py in places:
+        x.click(window, px - left, py - top)
+
+
+def first_picture(x, window, timeout=10.0):
+    """The window's rows once its first paint shows a whole board."""
+    deadline = time.monotonic() + timeout
+    while True:
+        rows = wait_for_new_rows(x, window, None)
+        try:
+            if "?" not in read_board(Client(rows), 96)[0] or time.monotonic() > deadline:
+                return rows
+        except StopIteration:  # no client area drawn yet
+            if time.monotonic() > deadline:
+                raise
+        time.sleep(0.05)
+
+
+def run(args):
+    failures = []
+    words = WORDS["pl" if args.locale.startswith("pl") else "en"]
+    set_wine_dpi(96)
+    with Xvfb() as x:
+        env = x.environment(LC_ALL=args.locale)
+        process = subprocess.Popen(["wine", args.program], env=env, stdout=subprocess.DEVNULL)
+        reader = Reader(args.client, x.environment(LC_ALL="C.UTF-8"))
+        try:
+            window = x.find_window("Duel", timeout=30, process=process)
+            rows = first_picture(x, window)
+            client = Client(rows)
+            left, top = x.origin(window)
+            origin = (left + client.left, top + client.top)
+            board = read_board(client, 96)[0]
+            tree = reader.tree()
+            print(f"first outcome: {board}; the window reads {tree['window']['description']!r}")
+            failures += check_tree(tree, board, words, origin, "first outcome")
+
+            click_labels(x, window, tree, origin)
+            time.sleep(0.5)
+            if x.screenshot(window)[2] != rows:
+                failures.append("a click on the labels or the background changed the picture")
+            failures += check_tree(reader.tree(), board, words, origin, "after clicking every label and the background")
+
+            button = (client.left + BUTTON[0] + BUTTON[2] // 2, client.top + BUTTON[1] + BUTTON[3] // 2)
+            for roll in range(1, ROLLS + 1):
+                listener = reader.listen(15000)
+                x.click(window, *button)
+                rows = wait_for_new_rows(x, window, rows)
+                board = read_board(Client(rows), 96)[0]
+                events = reader.heard(listener)
+                after = reader.tree()
+                when = f"roll {roll}"
+                print(f"{when}: {board}; the window reads {after['window']['description']!r}")
+                failures += check_tree(after, board, words, origin, when)
+                failures += check_events(events, tree, after, when)
+                tree = after
+
+            x.close(window)
+            code = process.wait(timeout=15)
+            if code != 0:
+                failures.append(f"exit code {code} after closing the window")
+        finally:
+            if process.poll() is None:
+                process.kill()
+                failures.append("the program did not end when its window was closed")
+    return verdict(failures)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--locale", required=True)
+    parser.add_argument("program")
+    parser.add_argument("client")
+    return run(parser.parse_args())
+
+
+if __name__ == "__main__":
+    sys.exit(main())

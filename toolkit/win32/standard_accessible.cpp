@@ -1,0 +1,217 @@
+#include "standard_accessible.h"
+
+namespace vcl {
+
+StandardAccessible::StandardAccessible(ComPtr<IAccessible> standard)
+    : standard_(std::move(standard)) {}
+
+ComPtr<IAccessible> StandardClientObject(HWND window) {
+    ComPtr<IAccessible> standard;
+    if (FAILED(CreateStdAccessibleObject(window, OBJID_CLIENT, IID_IAccessible, standard.Put()))) {
+        return {};
+    }
+    return standard;
+}
+
+VARIANT SelfId() {
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    return self;
+}
+
+HRESULT AnswerText(std::wstring_view text, BSTR* out) {
+    if (out == nullptr) {
+        return E_INVALIDARG;
+    }
+    if (text.empty()) {
+        *out = nullptr;
+        return S_FALSE;
+    }
+    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    return *out != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT AnswerNumber(long number, VARIANT* out) {
+    if (out == nullptr) {
+        return E_INVALIDARG;
+    }
+    VariantInit(out);
+    out->vt = VT_I4;
+    out->lVal = number;
+    return S_OK;
+}
+
+HRESULT StandardAccessible::QueryInterface(REFIID id, void** object) {
+    if (object == nullptr) {
+        return E_POINTER;
+    }
+    if (id == IID_IUnknown || id == IID_IDispatch || id == IID_IAccessible) {
+        *object = static_cast<IAccessible*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG StandardAccessible::AddRef() {
+    return ++references_;
+}
+
+ULONG StandardAccessible::Release() {
+    const ULONG left = --references_;
+    if (left == 0) {
+        delete this;
+    }
+    return left;
+}
+
+HRESULT StandardAccessible::GetTypeInfoCount(UINT* count) {
+    if (count == nullptr) {
+        return E_INVALIDARG;
+    }
+    *count = 0;
+    return S_OK;
+}
+
+HRESULT StandardAccessible::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
+    if (info != nullptr) {
+        *info = nullptr;
+    }
+    return E_NOTIMPL;
+}
+
+HRESULT StandardAccessible::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
+    return E_NOTIMPL;
+}
+
+HRESULT StandardAccessible::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                   UINT*) {
+    return E_NOTIMPL;
+}
+
+HRESULT StandardAccessible::get_accParent(IDispatch** parent) {
+    return standard_->get_accParent(parent);
+}
+
+HRESULT StandardAccessible::get_accChildCount(long* count) {
+    return standard_->get_accChildCount(count);
+}
+
+HRESULT StandardAccessible::get_accChild(VARIANT child, IDispatch** object) {
+    return standard_->get_accChild(child, object);
+}
+
+HRESULT StandardAccessible::get_accName(VARIANT child, BSTR* name) {
+    return standard_->get_accName(child, name);
+}
+
+HRESULT StandardAccessible::get_accValue(VARIANT child, BSTR* value) {
+    return standard_->get_accValue(child, value);
+}
+
+HRESULT StandardAccessible::get_accDescription(VARIANT child, BSTR* description) {
+    return standard_->get_accDescription(child, description);
+}
+
+HRESULT StandardAccessible::get_accRole(VARIANT child, VARIANT* role) {
+    return standard_->get_accRole(child, role);
+}
+
+HRESULT StandardAccessible::get_accState(VARIANT child, VARIANT* state) {
+    return standard_->get_accState(child, state);
+}
+
+HRESULT StandardAccessible::get_accHelp(VARIANT child, BSTR* help) {
+    return standard_->get_accHelp(child, help);
+}
+
+HRESULT StandardAccessible::get_accHelpTopic(BSTR* file, VARIANT child, long* topic) {
+    return standard_->get_accHelpTopic(file, child, topic);
+}
+
+HRESULT StandardAccessible::get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) {
+    return standard_->get_accKeyboardShortcut(child, shortcut);
+}
+
+HRESULT StandardAccessible::get_accFocus(VARIANT* focused) {
+    return standard_->get_accFocus(focused);
+}
+
+HRESULT StandardAccessible::get_accSelection(VARIANT* selected) {
+    return standard_->get_accSelection(selected);
+}
+
+HRESULT StandardAccessible::get_accDefaultAction(VARIANT child, BSTR* action) {
+    return standard_->get_accDefaultAction(child, action);
+}
+
+HRESULT StandardAccessible::accSelect(long how, VARIANT child) {
+    return standard_->accSelect(how, child);
+}
+
+HRESULT StandardAccessible::accLocation(long* left, long* top, long* width, long* height,
+                                        VARIANT child) {
+    return standard_->accLocation(left, top, width, height, child);
+}
+
+HRESULT StandardAccessible::accNavigate(long direction, VARIANT start, VARIANT* end) {
+    return standard_->accNavigate(direction, start, end);
+}
+
+HRESULT StandardAccessible::accHitTest(long x, long y, VARIANT* hit) {
+    return standard_->accHitTest(x, y, hit);
+}
+
+HRESULT StandardAccessible::accDoDefaultAction(VARIANT child) {
+    return standard_->accDoDefaultAction(child);
+}
+
+HRESULT StandardAccessible::put_accName(VARIANT, BSTR) {
+    return E_NOTIMPL;
+}
+
+HRESULT StandardAccessible::put_accValue(VARIANT, BSTR) {
+    return E_NOTIMPL;
+}
+
+} // namespace vcl
+
+namespace vcl {
+
+namespace {
+
+// Calls from other processes reach objects of this thread through its
+// message loop; the thread joins an apartment the first time it hands one out.
+class ComApartment {
+public:
+    ComApartment()
+        : joined_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    ~ComApartment() {
+        if (joined_) {
+            CoUninitialize();
+        }
+    }
+
+private:
+    bool joined_;
+};
+
+} // namespace
+
+std::optional<LRESULT> HandOver(const ComPtr<IAccessible>& object, WPARAM flags) {
+    static const ComApartment apartment;
+    if (!object) {
+        return std::nullopt;
+    }
+    const LRESULT answer = LresultFromObject(IID_IAccessible, flags, object.Get());
+    if (FAILED(static_cast<HRESULT>(answer))) {
+        return std::nullopt;
+    }
+    return answer;
+}
+
+} // namespace vcl
