@@ -1,6 +1,7 @@
 // The form paints its labels itself: a change marks only the label's own
-// rectangles for repainting, and a click's changes are painted in one pass
-// once the handler has run. Runs under Wine on a private X display.
+// rectangles for repainting, once the event being handled is done, and a
+// click's changes are painted in one pass once the handler has run. Runs under Wine on a private X
+// display.
 
 #include "backend.h"
 #include "graphic_controls.h"
@@ -106,6 +107,16 @@ protected:
     static HWND Window() { return form_->Backend().window; }
     static const vcl::TRect& Bounds(int i) { return form_->Backend().graphics.labels[i]->bounds; }
 
+    // Changes outside a handler reach the paint pass through a posted
+    // message; only that one is dispatched, so nothing is painted yet.
+    static void HandChangesToThePaintPass() {
+        MSG message;
+        while (PeekMessageW(&message, Window(), vcl::kRepaintChanged, vcl::kRepaintChanged,
+                            PM_REMOVE)) {
+            DispatchMessageW(&message);
+        }
+    }
+
     // What the next paint pass will repaint.
     static bool WillRepaint(const Region& expected) {
         Region update;
@@ -130,6 +141,7 @@ TEST_P(LabelChangeTest, MarksOnlyTheLabelsOwnRectangles) {
     const vcl::TRect before = Bounds(1);
     ValidateRect(Window(), nullptr);
     GetParam().apply(*labels_[1]);
+    HandChangesToThePaintPass();
     Region expected;
     if (GetParam().repaints) {
         expected.Add(before);

@@ -28,8 +28,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
 from x11_session import Xvfb  # noqa: E402
-from duel_e2e import (BUTTON, GROUPS, POSITIONS, Client, marker_origin, read_board,  # noqa: E402
-                      set_wine_dpi, wait_for_new_rows)
+from duel_e2e import (BUTTON, GROUPS, POSITIONS, Client, Layout, Screen, marker_origin,  # noqa: E402
+                      set_wine_dpi)
 from verdict import verdict  # noqa: E402
 
 ROLE_SYSTEM_STATICTEXT = 41
@@ -190,20 +190,6 @@ def click_labels(x, window, tree, client_origin):
         x.click(window, px - left, py - top)
 
 
-def first_picture(x, window, timeout=10.0):
-    """The window's rows once its first paint shows a whole board."""
-    deadline = time.monotonic() + timeout
-    while True:
-        rows = wait_for_new_rows(x, window, None)
-        try:
-            if "?" not in read_board(Client(rows), 96)[0] or time.monotonic() > deadline:
-                return rows
-        except StopIteration:  # no client area drawn yet
-            if time.monotonic() > deadline:
-                raise
-        time.sleep(0.05)
-
-
 def run(args):
     failures = []
     words = WORDS["pl" if args.locale.startswith("pl") else "en"]
@@ -214,11 +200,12 @@ def run(args):
         reader = Reader(args.client, x.environment(LC_ALL="C.UTF-8"))
         try:
             window = x.find_window("Duel", timeout=30, process=process)
-            rows = first_picture(x, window)
+            screen = Screen(x, window, Layout(96), 30, args.last_shot)
+            board = screen.wait("the first whole board", lambda rows, board: board.legal).outcome
+            rows = screen.rows
             client = Client(rows)
             left, top = x.origin(window)
             origin = (left + client.left, top + client.top)
-            board = read_board(client, 96)[0]
             tree = reader.tree()
             print(f"first outcome: {board}; the window reads {tree['window']['description']!r}")
             failures += check_tree(tree, board, words, origin, "first outcome")
@@ -233,8 +220,7 @@ def run(args):
             for roll in range(1, ROLLS + 1):
                 listener = reader.listen(15000)
                 x.click(window, *button)
-                rows = wait_for_new_rows(x, window, rows)
-                board = read_board(Client(rows), 96)[0]
+                board = screen.changed(f"the board after roll {roll}").outcome
                 events = reader.heard(listener)
                 after = reader.tree()
                 when = f"roll {roll}"
@@ -257,6 +243,8 @@ def run(args):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--locale", required=True)
+    parser.add_argument("--last-shot", default="duel-msaa-last.png",
+                        help="where the last screenshot goes when a wait times out")
     parser.add_argument("program")
     parser.add_argument("client")
     return run(parser.parse_args())
