@@ -41,11 +41,12 @@ def main(runs, *pairs):
         for _ in range(int(runs)):
             for title, program in programs:
                 times[title].append(time_to_window(x, title, program))
-    first = statistics.median(times[programs[0][0]])
+    first_title = programs[0][0]
+    first = statistics.median(times[first_title])
     for title, _ in programs:
         median = statistics.median(times[title])
-        print(f"{'Wine: start to mapped window, ' + title:40} {median * 1000:>7.0f} ms"
-              f"   x{first / median:.3f} of it for {programs[0][0]}")
+        ratio = "" if title == first_title else f"   {first_title}/{title} x{first / median:.3f}"
+        print(f"{'start to mapped window, ' + title:36} {median * 1000:>7.0f} ms{ratio}")
 
 
 if __name__ == "__main__":

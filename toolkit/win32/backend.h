@@ -10,6 +10,7 @@
 #endif
 #include <windows.h>
 
+#include <map>
 #include <string>
 
 namespace vcl {
@@ -25,6 +26,9 @@ struct TForm::Impl {
     int fontCharset = 0;
     int designDpi = 96;
     HFONT font = nullptr;
+    // Each caption's extent in that font, measured once: the board only ever
+    // shows "o" and "x".
+    std::map<std::string, SIZE> captionSizes;
     // The form's colour, painted under the form and under its labels.
     HBRUSH background = nullptr;
     // The icons for the title bar and the taskbar, at the sizes of the dpi.

@@ -1,4 +1,5 @@
 #include "dpi.h"
+#include "late_bound.h"
 
 namespace vcl::dpi {
 
@@ -13,20 +14,6 @@ using GetDpiForWindowCall = UINT(WINAPI*)(HWND);
 using GetDpiForMonitorCall = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 using GetSystemMetricsForDpiCall = int(WINAPI*)(int, UINT);
 using AdjustWindowRectExForDpiCall = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
-
-// The call named, or null where the system lacks it. A library that is not
-// loaded yet is loaded and kept for the rest of the run.
-template <class Call> Call Find(const wchar_t* library, const char* name) {
-    HMODULE module = GetModuleHandleW(library);
-    if (module == nullptr) {
-        module = LoadLibraryW(library);
-    }
-    if (module == nullptr) {
-        return nullptr;
-    }
-    // void (*)() converts to and from every function pointer type.
-    return reinterpret_cast<Call>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
 
 UINT ScreenDpi() {
     HDC screen = GetDC(nullptr);
@@ -44,16 +31,19 @@ UINT SystemDpi() {
 } // namespace
 
 void DeclareAware() {
-    static const auto isAware = Find<IsProcessDpiAwareCall>(L"user32.dll", "IsProcessDPIAware");
-    static const auto setAware = Find<SetProcessDpiAwareCall>(L"user32.dll", "SetProcessDPIAware");
+    static const auto isAware =
+        LateBound<IsProcessDpiAwareCall>(L"user32.dll", "IsProcessDPIAware");
+    static const auto setAware =
+        LateBound<SetProcessDpiAwareCall>(L"user32.dll", "SetProcessDPIAware");
     if (isAware != nullptr && setAware != nullptr && !isAware()) {
         setAware();
     }
 }
 
 UINT OfWindow(HWND window) {
-    static const auto forWindow = Find<GetDpiForWindowCall>(L"user32.dll", "GetDpiForWindow");
-    static const auto forMonitor = Find<GetDpiForMonitorCall>(L"shcore.dll", "GetDpiForMonitor");
+    static const auto forWindow = LateBound<GetDpiForWindowCall>(L"user32.dll", "GetDpiForWindow");
+    static const auto forMonitor =
+        LateBound<GetDpiForMonitorCall>(L"shcore.dll", "GetDpiForMonitor");
     if (forWindow != nullptr) {
         return forWindow(window);
     }
@@ -69,7 +59,7 @@ UINT OfWindow(HWND window) {
 
 int SystemMetric(int index, UINT dpi) {
     static const auto forDpi =
-        Find<GetSystemMetricsForDpiCall>(L"user32.dll", "GetSystemMetricsForDpi");
+        LateBound<GetSystemMetricsForDpiCall>(L"user32.dll", "GetSystemMetricsForDpi");
     if (forDpi != nullptr) {
         return forDpi(index, dpi);
     }
@@ -78,7 +68,7 @@ int SystemMetric(int index, UINT dpi) {
 
 SIZE WindowSize(SIZE clientSize, DWORD style, DWORD exStyle, UINT dpi) {
     static const auto forDpi =
-        Find<AdjustWindowRectExForDpiCall>(L"user32.dll", "AdjustWindowRectExForDpi");
+        LateBound<AdjustWindowRectExForDpiCall>(L"user32.dll", "AdjustWindowRectExForDpi");
     RECT bounds{0, 0, clientSize.cx, clientSize.cy};
     if (forDpi != nullptr) {
         forDpi(&bounds, style, FALSE, exStyle, dpi);

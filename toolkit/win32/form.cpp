@@ -191,6 +191,7 @@ void TForm::Impl::FitToDpi(UINT dotsPerInch) {
     scale = ScaleFactor(dpi);
     const HFONT previous = font;
     font = LoadFont(*this);
+    captionSizes.clear();
     SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     EnumChildWindows(window, FitChild, reinterpret_cast<LPARAM>(this));
     DeleteObject(previous);

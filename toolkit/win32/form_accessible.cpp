@@ -1,4 +1,5 @@
 #include "accessibility.h"
+#include "ole_calls.h"
 #include "standard_accessible.h"
 
 #include <cstddef>
@@ -24,8 +25,8 @@ std::vector<HWND> ControlsOf(HWND form) {
 
 ComPtr<IAccessible> ObjectOf(HWND control) {
     ComPtr<IAccessible> object;
-    if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
-                                          IID_IAccessible, object.Put()))) {
+    if (FAILED(ole::AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
+                                               IID_IAccessible, object.Put()))) {
         return {};
     }
     return object;
@@ -35,14 +36,14 @@ HRESULT AnswerObject(const ComPtr<IAccessible>& object, VARIANT* out) {
     if (!object) {
         return E_FAIL;
     }
-    VariantInit(out);
+    ole::VariantInit(out);
     out->vt = VT_DISPATCH;
     out->pdispVal = ComPtr<IAccessible>(object).Detach();
     return S_OK;
 }
 
 HRESULT AnswerNothing(VARIANT* out) {
-    VariantInit(out);
+    ole::VariantInit(out);
     return S_FALSE;
 }
 
@@ -297,7 +298,7 @@ private:
             FAILED(found)) {
             return found;
         }
-        VariantInit(out);
+        ole::VariantInit(out);
         out->vt = VT_DISPATCH;
         out->pdispVal = object.Detach();
         return S_OK;

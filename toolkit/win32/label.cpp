@@ -22,21 +22,35 @@ void PaintLabels(HDC dc, const TForm::Impl& form) {
     SelectObject(dc, previous);
 }
 
-namespace backend {
+namespace {
 
-TRect LabelBounds(TForm& form, const TLabel::Impl& label) {
-    const TForm::Impl& impl = form.Backend();
-    HDC dc = GetDC(impl.window);
-    const HGDIOBJ previous = SelectObject(dc, impl.font);
-    const std::wstring caption = ToWide(label.caption);
+// The caption's width and the font's line height.
+SIZE MeasureCaption(const TForm::Impl& form, const std::string& caption) {
+    HDC dc = GetDC(form.window);
+    const HGDIOBJ previous = SelectObject(dc, form.font);
+    const std::wstring text = ToWide(caption);
     SIZE size{};
-    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     SelectObject(dc, previous);
-    ReleaseDC(impl.window, dc);
-    return {Scaled(label.left, impl.scale), Scaled(label.top, impl.scale), size.cx,
-            metrics.tmHeight};
+    ReleaseDC(form.window, dc);
+    return {size.cx, metrics.tmHeight};
+}
+
+} // namespace
+
+namespace backend {
+
+TRect LabelBounds(TForm& form, const TLabel::Impl& label) {
+    TForm::Impl& impl = form.Backend();
+    auto measured = impl.captionSizes.find(label.caption);
+    if (measured == impl.captionSizes.end()) {
+        measured =
+            impl.captionSizes.emplace(label.caption, MeasureCaption(impl, label.caption)).first;
+    }
+    const SIZE size = measured->second;
+    return {Scaled(label.left, impl.scale), Scaled(label.top, impl.scale), size.cx, size.cy};
 }
 
 void Invalidate(TForm& form, const std::vector<TRect>& rects) {

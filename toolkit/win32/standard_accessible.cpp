@@ -1,4 +1,5 @@
 #include "standard_accessible.h"
+#include "ole_calls.h"
 
 namespace vcl {
 
@@ -7,7 +8,8 @@ StandardAccessible::StandardAccessible(ComPtr<IAccessible> standard)
 
 ComPtr<IAccessible> StandardClientObject(HWND window) {
     ComPtr<IAccessible> standard;
-    if (FAILED(CreateStdAccessibleObject(window, OBJID_CLIENT, IID_IAccessible, standard.Put()))) {
+    if (FAILED(ole::CreateStdAccessibleObject(window, OBJID_CLIENT, IID_IAccessible,
+                                              standard.Put()))) {
         return {};
     }
     return standard;
@@ -28,7 +30,7 @@ HRESULT AnswerText(std::wstring_view text, BSTR* out) {
         *out = nullptr;
         return S_FALSE;
     }
-    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    *out = ole::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
     return *out != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -36,7 +38,7 @@ HRESULT AnswerNumber(long number, VARIANT* out) {
     if (out == nullptr) {
         return E_INVALIDARG;
     }
-    VariantInit(out);
+    ole::VariantInit(out);
     out->vt = VT_I4;
     out->lVal = number;
     return S_OK;
@@ -187,12 +189,12 @@ namespace {
 class ComApartment {
 public:
     ComApartment()
-        : joined_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+        : joined_(SUCCEEDED(ole::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
     ComApartment(const ComApartment&) = delete;
     ComApartment& operator=(const ComApartment&) = delete;
     ~ComApartment() {
         if (joined_) {
-            CoUninitialize();
+            ole::CoUninitialize();
         }
     }
 
@@ -207,7 +209,7 @@ std::optional<LRESULT> HandOver(const ComPtr<IAccessible>& object, WPARAM flags)
     if (!object) {
         return std::nullopt;
     }
-    const LRESULT answer = LresultFromObject(IID_IAccessible, flags, object.Get());
+    const LRESULT answer = ole::LresultFromObject(IID_IAccessible, flags, object.Get());
     if (FAILED(static_cast<HRESULT>(answer))) {
         return std::nullopt;
     }
