@@ -53,7 +53,10 @@ def rows(name, programs, env, runs):
 
 def main(duel, bare, text, runs="40"):
     programs = [os.path.abspath(p) for p in (duel, bare, text)]
+    # No session bus for any of them: Duel starts none, and a floor left to try
+    # one would pay for what the program does not do.
     base = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
+    base["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
     table = rows("offscreen", programs, dict(base, QT_QPA_PLATFORM="offscreen"), int(runs))
     with Xvfb() as x:
         table += rows("Xvfb", programs, x.environment(), int(runs))

@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QIcon>
+#include <QImage>
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -101,6 +103,7 @@ private slots:
     void resizingMovesNothing_data();
     void resizingMovesNothing();
     void fontIsEightPointsAtTheScreensDpi();
+    void windowIconHasTheSizesTheScaleCallsFor();
     void accessibleTreeReadsTheBoardInOrder();
     void markersAreNamedForScreenReaders();
     void descriptionNamesTheOutcomeOnScreen_data();
@@ -401,6 +404,33 @@ void WindowTest::fontIsEightPointsAtTheScreensDpi() {
     }
     QCOMPARE(window_->size(), Scaled({0, 0, 256, 128}).size());
     ExpectPlacesUnchanged();
+}
+
+// The icon the window manager gets: every size up to 64 pixels times the
+// scale, each with the pixels of the PNG it was made from (compared as a
+// pixmap holds them, premultiplied).
+void WindowTest::windowIconHasTheSizesTheScaleCallsFor() {
+    const QIcon icon = window_->windowIcon();
+    QList<int> sizes;
+    for (const QSize& size : icon.availableSizes()) {
+        sizes.append(size.width());
+    }
+    std::sort(sizes.begin(), sizes.end());
+    QList<int> expected{16, 32, 48, 64};
+    for (const int large : {128, 256}) {
+        if (large <= vcl::Scaled(64, board_->Factor())) {
+            expected.append(large);
+        }
+    }
+    QCOMPARE(sizes, expected);
+    for (const int size : expected) {
+        const QImage shown =
+            icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage drawn = QImage(QStringLiteral(DUEL_ICONS_DIR "/duel-%1.png").arg(size))
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QVERIFY2(!drawn.isNull(), qPrintable(QStringLiteral("no duel-%1.png").arg(size)));
+        QCOMPARE(shown, drawn);
+    }
 }
 
 // Upper side group by group, position by position, then the lower side, then

@@ -5,17 +5,20 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
-#include <QImageReader>
+#include <QImage>
 #include <QLibraryInfo>
 #include <QPixmap>
+#include <QResource>
 #include <QScreen>
 #include <QStyleFactory>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace vcl {
 
@@ -116,23 +119,24 @@ void ReportStartFailure(QtMsgType type, const QMessageLogContext&, const QString
 // The window icon's sizes at a scale of 1; the window manager asks for them
 // times the scale.
 constexpr int kLargestWindowIcon = 64;
+constexpr int kIconSizeStep = 16;
 
-// The program's icon: the PNGs the executable carries under :/icons, named
-// NAME-SIZE.png, up to the largest the screen's scale calls for: every size
-// is sent to the X server, and a 256-pixel image is 256 KiB of it. Each is
-// read as PNG by name, since finding the format out would load every image
-// plugin there is, which costs more memory than the rest of the window.
+// The program's icon: the images the executable carries as raw premultiplied
+// ARGB32 pixels, :/icons/duel-SIZE.argb for sizes in steps of 16, up to the
+// largest the screen's scale calls for: every size is sent to the X server,
+// and a 256-pixel image is 256 KiB of it. Each is looked up by name, since
+// listing the folder would cost more memory than the rest of the window.
 QIcon ApplicationIcon(double scale) {
     QIcon icon;
     const int largest = Scaled(kLargestWindowIcon, scale);
-    const QDir icons(QStringLiteral(":/icons"));
-    for (const QFileInfo& file : icons.entryInfoList({QStringLiteral("*.png")}, QDir::Files)) {
-        const int size = file.baseName().section(QLatin1Char('-'), -1).toInt();
-        if (size <= largest) {
-            QImageReader reader(file.filePath(), "png");
-            reader.setAutoDetectImageFormat(false);
-            icon.addPixmap(QPixmap::fromImage(reader.read()));
+    for (int size = kIconSizeStep; size <= largest; size += kIconSizeStep) {
+        const QResource pixels(QStringLiteral(":/icons/duel-%1.argb").arg(size));
+        if (!pixels.isValid() || pixels.size() != qint64{size} * size * 4) {
+            continue;
         }
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        std::memcpy(image.bits(), pixels.data(), static_cast<std::size_t>(pixels.size()));
+        icon.addPixmap(QPixmap::fromImage(std::move(image)));
     }
     return icon;
 }
