@@ -27,10 +27,6 @@ struct TRect {
     int width = 0;
     int height = 0;
 
-    bool Intersects(const TRect& other) const {
-        return left < other.left + other.width && other.left < left + width &&
-               top < other.top + other.height && other.top < top + height;
-    }
     friend constexpr bool operator==(const TRect&, const TRect&) = default;
 };
 

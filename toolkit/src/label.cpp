@@ -9,20 +9,26 @@ namespace vcl {
 namespace {
 
 // A handler changes many labels; the platform hears of them once, after it.
+void ScheduleRepaint(TForm& form) {
+    GraphicControls& graphics = form.Backend().graphics;
+    if (!graphics.repaintScheduled) {
+        graphics.repaintScheduled = true;
+        backend::ScheduleRepaint(form);
+    }
+}
+
 void MarkChanged(TLabel::Impl& label) {
     if (label.parent == nullptr || label.changed) {
         return;
     }
     label.changed = true;
-    GraphicControls& graphics = label.parent->Backend().graphics;
-    if (!graphics.repaintScheduled) {
-        graphics.repaintScheduled = true;
-        backend::ScheduleRepaint(*label.parent);
-    }
+    ScheduleRepaint(*label.parent);
 }
 
+// What the label covered there is background again.
 void Uncover(TLabel::Impl& label, const TRect& bounds) {
     label.parent->Backend().graphics.uncovered.push_back(bounds);
+    ScheduleRepaint(*label.parent);
 }
 
 // Repaints where the label was and where it is now.
@@ -52,8 +58,6 @@ TLabel::~TLabel() {
     auto& labels = impl_->parent->Backend().graphics.labels;
     labels.erase(std::find(labels.begin(), labels.end(), impl_.get()));
     Uncover(*impl_, impl_->bounds);
-    impl_->changed = false;
-    MarkChanged(*impl_);
 }
 
 void TLabel::SetParent(TForm& parent) {
