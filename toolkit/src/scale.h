@@ -5,26 +5,48 @@
 // (8 points); from 144 dpi on, where plain pixels could no longer hold that
 // font, the whole window grows by dpi / 96.
 
+#include <algorithm>
+#include <limits>
+
 namespace vcl {
 
 inline constexpr double kDesignDotsPerInch = 96.0;
 inline constexpr double kScaledFromDotsPerInch = 144.0;
+inline constexpr double kLowestScreenDotsPerInch = 48.0;
+inline constexpr double kHighestScreenDotsPerInch = 960.0;
 
-constexpr double ScaleFactor(double dotsPerInch) {
-    return dotsPerInch < kScaledFromDotsPerInch ? 1.0 : dotsPerInch / kDesignDotsPerInch;
+// Whether a screen can have this dpi; not a number cannot.
+constexpr bool IsScreenDotsPerInch(double dotsPerInch) {
+    return dotsPerInch >= kLowestScreenDotsPerInch && dotsPerInch <= kHighestScreenDotsPerInch;
 }
 
-// Rounded to the nearest pixel, halves away from zero.
+// A dpi no screen has is a broken setting, and counts as the design's 96.
+constexpr double UsableDotsPerInch(double dotsPerInch) {
+    return IsScreenDotsPerInch(dotsPerInch) ? dotsPerInch : kDesignDotsPerInch;
+}
+
+// At most 10, however broken the setting.
+constexpr double ScaleFactor(double dotsPerInch) {
+    const double usable = UsableDotsPerInch(dotsPerInch);
+    return usable < kScaledFromDotsPerInch ? 1.0 : usable / kDesignDotsPerInch;
+}
+
+// Rounded to the nearest pixel, halves away from zero, and kept within int.
+// factor: a finite number, as ScaleFactor gives.
 constexpr int Scaled(int designPixels, double factor) {
+    constexpr double lowest = std::numeric_limits<int>::min();
+    constexpr double highest = std::numeric_limits<int>::max();
     const double scaled = designPixels * factor;
-    return static_cast<int>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+    const double rounded = scaled < 0 ? scaled - 0.5 : scaled + 0.5;
+    return static_cast<int>(std::clamp(rounded, lowest, highest));
 }
 
 // The pixel height of a font designed as designPixels high at designDpi, kept
-// at the same size in points on a screen of dotsPerInch.
+// at the same size in points on a screen of dotsPerInch; never below 1 pixel.
+// designDpi > 0; not checked.
 constexpr int FontPixels(int designPixels, int designDpi, double dotsPerInch) {
     const int height = designPixels < 0 ? -designPixels : designPixels;
-    return Scaled(height, dotsPerInch / designDpi);
+    return std::max(1, Scaled(height, UsableDotsPerInch(dotsPerInch) / designDpi));
 }
 
 } // namespace vcl
