@@ -73,22 +73,22 @@ INSTANTIATE_TEST_SUITE_P(
     Boards, DescribeOutcomeTest,
     ::testing::Values(
         OutcomeCase{"English", "2 0 3 1", "O L R L", Language::English,
-                    "Upper: 3, 1, 4, 2. Lower: both ends, left pair, right pair, left pair."},
+                    "Upper 3, 1, 4, 2. Lower both ends, left pair, right pair, left pair."},
         OutcomeCase{"Polish", "2 0 3 1", "O L R L", Language::Polish,
-                    "G\u00f3ra: 3, 1, 4, 2. D\u00f3\u0142: oba ko\u0144ce, lewa para, prawa "
+                    "G\u00f3ra 3, 1, 4, 2. D\u00f3\u0142 oba ko\u0144ce, lewa para, prawa "
                     "para, lewa para."},
         OutcomeCase{"LowestDraws", "0 0 0 0", "O O O O", Language::English,
-                    "Upper: 1, 1, 1, 1. Lower: both ends, both ends, both ends, both ends."},
+                    "Upper 1, 1, 1, 1. Lower both ends, both ends, both ends, both ends."},
         OutcomeCase{"HighestDraws", "3 3 3 3", "R R R R", Language::English,
-                    "Upper: 4, 4, 4, 4. Lower: right pair, right pair, right pair, right pair."},
+                    "Upper 4, 4, 4, 4. Lower right pair, right pair, right pair, right pair."},
         OutcomeCase{"StartState", "- - - -", "- - - -", Language::English,
-                    "Upper: none, none, none, none. Lower: none, none, none, none."},
+                    "Upper none, none, none, none. Lower none, none, none, none."},
         // Two rolls without a reset between them.
         OutcomeCase{"TwoRollsEnglish", "02 1 3 13", "OL R L 0134", Language::English,
-                    "Upper: 1 and 3, 2, 4, 2 and 4. Lower: 1, 2 and 5, right pair, left pair, "
+                    "Upper 1 and 3, 2, 4, 2 and 4. Lower 1, 2 and 5, right pair, left pair, "
                     "1, 2, 4 and 5."},
         OutcomeCase{"TwoRollsPolish", "02 1 3 3", "OL R L L", Language::Polish,
-                    "G\u00f3ra: 1 i 3, 2, 4, 4. D\u00f3\u0142: 1, 2 i 5, prawa para, lewa para, "
+                    "G\u00f3ra 1 i 3, 2, 4, 4. D\u00f3\u0142 1, 2 i 5, prawa para, lewa para, "
                     "lewa para."}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
@@ -111,21 +111,21 @@ TEST_P(DescribeMarkerTest, SaysPlaceAndState) {
 INSTANTIATE_TEST_SUITE_P(
     Markers, DescribeMarkerTest,
     ::testing::Values(MarkerCase{MarkerSide::Upper, 1, 0, MarkerState::Changed, Language::English,
-                                 "upper group 2, position 1: crossed"},
+                                 "upper group 2, position 1, crossed"},
                       MarkerCase{MarkerSide::Upper, 3, 4, MarkerState::Plain, Language::English,
-                                 "upper group 4, position 5: not crossed"},
+                                 "upper group 4, position 5, not crossed"},
                       MarkerCase{MarkerSide::Lower, 2, 4, MarkerState::Changed, Language::English,
-                                 "lower group 3, position 5: marked"},
+                                 "lower group 3, position 5, marked"},
                       MarkerCase{MarkerSide::Lower, 0, 2, MarkerState::Plain, Language::English,
-                                 "lower group 1, position 3: not marked"},
+                                 "lower group 1, position 3, not marked"},
                       MarkerCase{MarkerSide::Upper, 1, 0, MarkerState::Changed, Language::Polish,
-                                 "g\u00f3rna grupa 2, pozycja 1: skre\u015blony"},
+                                 "g\u00f3rna grupa 2, pozycja 1, skre\u015blony"},
                       MarkerCase{MarkerSide::Upper, 0, 0, MarkerState::Plain, Language::Polish,
-                                 "g\u00f3rna grupa 1, pozycja 1: nieskre\u015blony"},
+                                 "g\u00f3rna grupa 1, pozycja 1, nieskre\u015blony"},
                       MarkerCase{MarkerSide::Lower, 2, 4, MarkerState::Changed, Language::Polish,
-                                 "dolna grupa 3, pozycja 5: zaznaczony"},
+                                 "dolna grupa 3, pozycja 5, zaznaczony"},
                       MarkerCase{MarkerSide::Lower, 3, 3, MarkerState::Plain, Language::Polish,
-                                 "dolna grupa 4, pozycja 4: niezaznaczony"}));
+                                 "dolna grupa 4, pozycja 4, niezaznaczony"}));
 
 struct LocaleCase {
     std::string_view locale;

@@ -37,13 +37,12 @@ duel::SideStates StatesOf(const duel::MarkerArray& markers) {
     return states;
 }
 
-// The outcome in words, where a screen reader finds it: on the window and on
-// the button that holds the focus.
+// The outcome in words, where a screen reader finds it: on the button that
+// holds the focus. The window carries none, so that opening it speaks the
+// outcome once.
 void DescribeOutcome() {
-    const std::string words = duel::DescribeOutcome(
-        {StatesOf(duel::UpperMarkers), StatesOf(duel::LowerMarkers)}, ReaderLanguage());
-    Form1->SetAccessibleDescription(words);
-    Form1->Button1->SetAccessibleDescription(words);
+    Form1->Button1->SetAccessibleDescription(duel::DescribeOutcome(
+        {StatesOf(duel::UpperMarkers), StatesOf(duel::LowerMarkers)}, ReaderLanguage()));
 }
 
 } // namespace

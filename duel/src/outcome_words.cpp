@@ -78,7 +78,7 @@ std::string LowerGroupWords(const std::vector<int>& positions, const Words& word
 template <class GroupWords>
 std::string SideWords(std::string_view name, const SideStates& side, GroupWords groupWords) {
     std::string text(name);
-    text += ": ";
+    text += ' ';
     for (int g = 0; g < kGroupsPerSide; ++g) {
         if (g > 0) {
             text += ", ";
@@ -114,7 +114,7 @@ std::string DescribeMarker(MarkerSide side, int g, int p, MarkerState state, Lan
     const bool changed = state == MarkerState::Changed;
     std::string text(upper ? words.upperGroup : words.lowerGroup);
     text += ' ' + std::to_string(g + 1) + ", " + std::string(words.position) + ' ' +
-            std::to_string(p + 1) + ": ";
+            std::to_string(p + 1) + ", ";
     if (upper) {
         text += changed ? words.crossed : words.notCrossed;
     } else {

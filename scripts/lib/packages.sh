@@ -45,10 +45,13 @@ ensure_packages() {
 NATIVE_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-wine)
 # What its tests need on top: GoogleTest, Google Benchmark, a private X server
 # driven from Python for the end-to-end test, dbus-launch, which a program
-# that starts a session bus of its own would leave running, and the AT-SPI
-# client, registry and bus through which the screen-reader tests read the window.
+# that starts a session bus of its own would leave running, the AT-SPI
+# client, registry and bus through which the screen-reader tests read the window,
+# and the screen reader itself, Orca, speaking through speech-dispatcher and
+# espeak-ng into libao's null sink; unshare gives it a process namespace.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 python3-xlib dbus-x11
-    python3-pyatspi at-spi2-core dbus)
+    python3-pyatspi at-spi2-core dbus orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
+    libao4 util-linux)
 
 # What the Windows cross-build and its tests under Wine need.
 WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-i686-posix googletest wine wine32:i386 fonts-wine

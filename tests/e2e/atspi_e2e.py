@@ -36,13 +36,14 @@ WORDS = {
 }
 PAIRS = {"O": (0, 4), "L": (0, 1), "R": (3, 4)}
 MARKERS = 2 * GROUPS * POSITIONS
+SOURCE = object()  # an event's value that names its own source
 
 
 def description(outcome, words):
-    """What the window's description must say of an outcome like "0123/OLRO"."""
+    """What the button's description must say of an outcome like "0123/OLRO"."""
     upper, lower = outcome.split("/")
-    return (f"{words['upper']}: {', '.join(str(int(c) + 1) for c in upper)}. "
-            f"{words['lower']}: {', '.join(words[c] for c in lower)}.")
+    return (f"{words['upper']} {', '.join(str(int(c) + 1) for c in upper)}. "
+            f"{words['lower']} {', '.join(words[c] for c in lower)}.")
 
 
 def states(outcome):
@@ -55,7 +56,7 @@ def states(outcome):
 def marker_name(index, changed, words):
     side, rest = divmod(index, GROUPS * POSITIONS)
     g, p = divmod(rest, POSITIONS)
-    return (f"{words['side'][side]} {g + 1}, {words['position']} {p + 1}: "
+    return (f"{words['side'][side]} {g + 1}, {words['position']} {p + 1}, "
             f"{words['states'][side][changed]}")
 
 
@@ -85,16 +86,20 @@ class Told:
             pyatspi.Registry.registerEventListener(self._record, kind)
 
     def _record(self, event):
-        """(kind, index in parent, role, the new name or description)."""
+        """(kind, index in parent, role, the value the event carries). A screen
+        reader speaks that value, not what it might read again later. Qt 6.4
+        sends a reference to the source in place of a new name: kept as
+        SOURCE when it is one."""
         source = event.source
+        value = event.any_data
         try:
             index = source.getIndexInParent()
             role = source.getRole()
-            # The client takes the new value from the event itself.
-            text = source.name if event.type.endswith("accessible-name") else source.description
+            if not isinstance(value, str):
+                value = SOURCE if value == source else repr(value)
         except Exception:  # gone before we looked
-            index, role, text = -1, None, None
-        self.events.append((event.type, index, role, text))
+            index, role = -1, None
+        self.events.append((event.type, index, role, value))
 
     def pump(self, seconds):
         deadline = time.monotonic() + seconds
@@ -152,16 +157,18 @@ def check_tree(pyatspi, frame, x, window, layout, outcome, words, failures):
         failures.append(f"last child: {button.getRoleName()} {button.name!r}, wanted the button")
     elif not button.getState().contains(pyatspi.STATE_FOCUSED):
         failures.append("the button does not hold the focus")
-    if button.description != frame.description:
-        failures.append(f"the button describes {button.description!r}, the window {frame.description!r}")
+    if button.description != description(outcome, words):
+        failures.append(f"the button describes {button.description!r}, the screen shows {outcome}")
+    if frame.description:
+        failures.append(f"the window describes {frame.description!r}: opening it would speak it twice")
 
 
 def check_roll(pyatspi, frame, told, before, after, words, failures):
     """What was told for one roll from outcome before to after."""
     name_events = [(index, text) for kind, index, role, text in told
                    if kind.endswith("accessible-name")]
-    window_descriptions = [text for kind, _, role, text in told
-                           if kind.endswith("accessible-description") and role == pyatspi.ROLE_FRAME]
+    descriptions = [(role, text) for kind, _, role, text in told
+                    if kind.endswith("accessible-description")]
     shown_before, shown_after = states(before), states(after)
     changed = [i for i in range(MARKERS) if shown_before[i] != shown_after[i]]
     told_indices = sorted(index for index, _ in name_events)
@@ -169,14 +176,25 @@ def check_roll(pyatspi, frame, told, before, after, words, failures):
         failures.append(f"{before} -> {after}: names told for children {told_indices}, "
                         f"changed were {changed}")
     for index, text in name_events:
-        if 0 <= index < MARKERS and text != marker_name(index, shown_after[index], words):
-            failures.append(f"child {index} told {text!r}, the screen shows "
+        if not 0 <= index < MARKERS:
+            continue
+        name = frame.getChildAtIndex(index).name
+        if name != marker_name(index, shown_after[index], words):
+            failures.append(f"child {index} is named {name!r}, the screen shows "
                             f"{marker_name(index, shown_after[index], words)!r}")
+        if text is not SOURCE and text != name:
+            failures.append(f"child {index}'s name change carried {text!r}, its name is {name!r}")
+    # Every roll is told, the same outcome again too: the player hears it.
     wanted = description(after, words)
-    if window_descriptions != ([wanted] if before != after else []):
-        failures.append(f"{before} -> {after}: the window told {window_descriptions}, wanted one {wanted!r}")
-    if frame.description != wanted:
-        failures.append(f"after {after} the window describes {frame.description!r}, wanted {wanted!r}")
+    if descriptions != [(pyatspi.ROLE_PUSH_BUTTON, wanted)]:
+        shown = [(str(role), "a reference" if text is SOURCE else text)
+                 for role, text in descriptions]
+        failures.append(f"{before} -> {after}: descriptions told {shown}, wanted the button's "
+                        f"{wanted!r} once, with the words")
+    button = frame.getChildAtIndex(MARKERS)
+    if button.description != wanted or frame.description:
+        failures.append(f"after {after} the button describes {button.description!r}, the window "
+                        f"{frame.description!r}; wanted {wanted!r} and nothing")
 
 
 def run(args):
@@ -199,11 +217,8 @@ def run(args):
             frame = find_frame(pyatspi, args.timeout)
             screen = Screen(x, window, layout, args.timeout, last_shot)
             board = screen.wait("a legal board", lambda rows, board: board.legal)
-            print(f"first outcome: {board.outcome}; described as {frame.description!r}")
+            print(f"first outcome: {board.outcome}")
             check_tree(pyatspi, frame, x, window, layout, board.outcome, words, failures)
-            if frame.description != description(board.outcome, words):
-                failures.append(f"first look: the window describes {frame.description!r}, "
-                                f"the screen shows {board.outcome}")
             told.take(0.3)  # what start-up told is not a roll's
             client = Client(screen.rows)
             button = (client.left + layout.button[0] + layout.button[2] // 2,

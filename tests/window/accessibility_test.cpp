@@ -1,7 +1,9 @@
 // What a screen reader is told as the window is used: with Qt's accessibility
 // switched on (run under a private accessibility bus, a11y_session.py), every
-// roll tells each label whose state changed once, and the window's outcome
-// once; nothing of the reset's intermediate states. The draws are scripted.
+// roll tells each label whose state changed once, and the focused button's
+// outcome once, with its words, whether through Qt's events or straight onto
+// the accessibility bus; nothing of the reset's intermediate states. The
+// draws are scripted.
 
 #include "Unit1.h"
 #include "board_picture.h"
@@ -13,10 +15,14 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QTest>
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -70,6 +76,35 @@ private:
     QAccessible::UpdateHandler previous_;
 };
 
+// The AT-SPI description changes that reach the accessibility bus, by the
+// path of the object they name, with the value each carries.
+class BusListener : public QObject {
+    Q_OBJECT
+
+public:
+    // Once the platform has connected to the accessibility bus.
+    bool Listen() {
+        return QDBusConnection(QStringLiteral("a11y"))
+            .connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                     QStringLiteral("PropertyChange"), this, SLOT(Received(QDBusMessage)));
+    }
+
+    std::vector<std::pair<QString, QString>> descriptions;
+
+private slots:
+    void Received(const QDBusMessage& message) {
+        const QList<QVariant> arguments = message.arguments();
+        if (arguments.size() < 4 ||
+            arguments[0].toString() != QLatin1String("accessible-description")) {
+            return;
+        }
+        const QVariant value = arguments[3].value<QDBusVariant>().variant();
+        descriptions.emplace_back(message.path(), value.typeId() == QMetaType::QString
+                                                      ? value.toString()
+                                                      : QStringLiteral("(not words)"));
+    }
+};
+
 constexpr int kMarkersPerSide = static_cast<int>(duel::kMarkersPerSide);
 constexpr int kMarkers = 2 * kMarkersPerSide;
 
@@ -95,8 +130,8 @@ class AccessibilityTest : public QObject {
 
 private slots:
     void initTestCase();
-    void eachRollTellsEachChangedMarkerAndTheOutcomeOnce_data();
-    void eachRollTellsEachChangedMarkerAndTheOutcomeOnce();
+    void eachRollTellsEachChangedMarkerAndTheButtonsOutcomeOnce_data();
+    void eachRollTellsEachChangedMarkerAndTheButtonsOutcomeOnce();
 
 private:
     void Roll(const Script& script);
@@ -106,6 +141,7 @@ private:
     std::optional<duel::ScopedProgramRandom> scopedRandom_;
     std::optional<WindowBoard> board_;
     QWidget* window_ = nullptr;
+    BusListener bus_;
 };
 
 void AccessibilityTest::initTestCase() {
@@ -118,6 +154,8 @@ void AccessibilityTest::initTestCase() {
     QVERIFY(QTest::qWaitForWindowActive(window_));
     // The platform switches accessibility on once it has found the bus.
     QTRY_VERIFY(QAccessible::isActive());
+    QTRY_VERIFY(QDBusConnection(QStringLiteral("a11y")).isConnected());
+    QVERIFY(bus_.Listen());
     board_.emplace(window_);
     QVERIFY(board_->Button() != nullptr);
 }
@@ -128,27 +166,30 @@ void AccessibilityTest::Roll(const Script& script) {
     QCoreApplication::processEvents();
 }
 
-void AccessibilityTest::eachRollTellsEachChangedMarkerAndTheOutcomeOnce_data() {
+void AccessibilityTest::eachRollTellsEachChangedMarkerAndTheButtonsOutcomeOnce_data() {
     QTest::addColumn<Script>("from");
     QTest::addColumn<Script>("to");
     QTest::addColumn<QString>("english");
     QTest::addColumn<QString>("polish");
     QTest::newRow("all zero to mixed")
         << kAllZero << kMixed
-        << "Upper: 1, 2, 3, 4. Lower: both ends, left pair, right pair, both ends."
-        << "Góra: 1, 2, 3, 4. Dół: oba końce, lewa para, prawa para, oba końce.";
+        << "Upper 1, 2, 3, 4. Lower both ends, left pair, right pair, both ends."
+        << "Góra 1, 2, 3, 4. Dół oba końce, lewa para, prawa para, oba końce.";
     QTest::newRow("mixed to all maximum")
         << kMixed << kAllMaximum
-        << "Upper: 4, 4, 4, 4. Lower: right pair, right pair, right pair, right pair."
-        << "Góra: 4, 4, 4, 4. Dół: prawa para, prawa para, prawa para, prawa para.";
+        << "Upper 4, 4, 4, 4. Lower right pair, right pair, right pair, right pair."
+        << "Góra 4, 4, 4, 4. Dół prawa para, prawa para, prawa para, prawa para.";
     QTest::newRow("all maximum to all zero")
         << kAllMaximum << kAllZero
-        << "Upper: 1, 1, 1, 1. Lower: both ends, both ends, both ends, both ends."
-        << "Góra: 1, 1, 1, 1. Dół: oba końce, oba końce, oba końce, oba końce.";
-    QTest::newRow("the same outcome again") << kMixed << kMixed << QString() << QString();
+        << "Upper 1, 1, 1, 1. Lower both ends, both ends, both ends, both ends."
+        << "Góra 1, 1, 1, 1. Dół oba końce, oba końce, oba końce, oba końce.";
+    QTest::newRow("the same outcome again")
+        << kMixed << kMixed
+        << "Upper 1, 2, 3, 4. Lower both ends, left pair, right pair, both ends."
+        << "Góra 1, 2, 3, 4. Dół oba końce, lewa para, prawa para, oba końce.";
 }
 
-void AccessibilityTest::eachRollTellsEachChangedMarkerAndTheOutcomeOnce() {
+void AccessibilityTest::eachRollTellsEachChangedMarkerAndTheButtonsOutcomeOnce() {
     QFETCH(Script, from);
     QFETCH(Script, to);
     QFETCH(QString, english);
@@ -156,11 +197,15 @@ void AccessibilityTest::eachRollTellsEachChangedMarkerAndTheOutcomeOnce() {
     Roll(from);
     const std::string before = board_->Picture();
     std::vector<Told> told;
+    // What the first roll sent comes back through the bus a moment later.
+    QTest::qWait(200);
+    bus_.descriptions.clear();
     {
         const Listener listener(window_);
         Roll(to);
         told = listener.told;
     }
+    QTest::qWait(200);
     const std::string after = board_->Picture();
     QVERIFY2(OutcomeOf(after).find('?') == std::string::npos, after.c_str());
 
@@ -177,7 +222,7 @@ void AccessibilityTest::eachRollTellsEachChangedMarkerAndTheOutcomeOnce() {
         ++marker;
     }
     std::vector<int> named;
-    int windowDescriptions = 0;
+    std::vector<QString> buttonDescriptions;
     QAccessibleInterface* form = QAccessible::queryAccessibleInterface(window_);
     for (const Told& event : told) {
         if (event.type == QAccessible::NameChanged) {
@@ -186,14 +231,25 @@ void AccessibilityTest::eachRollTellsEachChangedMarkerAndTheOutcomeOnce() {
             // What was told is the label's state after the roll.
             QCOMPARE(event.text, form->child(event.index)->text(QAccessible::Name));
             QVERIFY2(event.text.startsWith(SideWords(event.index)), qPrintable(event.text));
-        } else if (event.object == window_) {
-            ++windowDescriptions;
-            QCOMPARE(event.text, ReadsPolish() ? polish : english);
+        } else {
+            QCOMPARE(event.object, static_cast<QObject*>(board_->Button()));
+            buttonDescriptions.push_back(event.text);
         }
+    }
+    const QString buttonPath = QStringLiteral("/org/a11y/atspi/accessible/") +
+                               QString::number(QAccessible::uniqueId(
+                                   QAccessible::queryAccessibleInterface(board_->Button())));
+    for (const auto& [path, words] : bus_.descriptions) {
+        QCOMPARE(path, buttonPath);
+        buttonDescriptions.push_back(words);
     }
     std::sort(named.begin(), named.end());
     QCOMPARE(named, changed);
-    QCOMPARE(windowDescriptions, english.isEmpty() ? 0 : 1);
+    // Every roll is heard, the same outcome again too.
+    const QString& words = ReadsPolish() ? polish : english;
+    QCOMPARE(buttonDescriptions, std::vector<QString>{words});
+    QCOMPARE(QAccessible::queryAccessibleInterface(window_)->text(QAccessible::Description),
+             QString());
 }
 
 int main(int argc, char** argv) {

@@ -441,10 +441,10 @@ void WindowTest::accessibleTreeReadsTheBoardInOrder() {
     QCOMPARE(form->text(QAccessible::Name), QStringLiteral("Duel"));
     QCOMPARE(form->childCount(), 2 * duel::kMarkersPerSide + 1);
     const std::array<QString, 2> side{
-        ReadsPolish() ? QStringLiteral("górna grupa %1, pozycja %2: ")
-                      : QStringLiteral("upper group %1, position %2: "),
-        ReadsPolish() ? QStringLiteral("dolna grupa %1, pozycja %2: ")
-                      : QStringLiteral("lower group %1, position %2: ")};
+        ReadsPolish() ? QStringLiteral("górna grupa %1, pozycja %2, ")
+                      : QStringLiteral("upper group %1, position %2, "),
+        ReadsPolish() ? QStringLiteral("dolna grupa %1, pozycja %2, ")
+                      : QStringLiteral("lower group %1, position %2, ")};
     int index = 0;
     for (const auto markerSide : {MarkerSide::Upper, MarkerSide::Lower}) {
         for (int g = 0; g < duel::kGroupsPerSide; ++g) {
@@ -483,17 +483,17 @@ void WindowTest::markersAreNamedForScreenReaders() {
     };
     const bool polish = ReadsPolish();
     QCOMPARE(name(MarkerSide::Upper, 0, 0),
-             polish ? QStringLiteral("górna grupa 1, pozycja 1: skreślony")
-                    : QStringLiteral("upper group 1, position 1: crossed"));
+             polish ? QStringLiteral("górna grupa 1, pozycja 1, skreślony")
+                    : QStringLiteral("upper group 1, position 1, crossed"));
     QCOMPARE(name(MarkerSide::Upper, 3, 4),
-             polish ? QStringLiteral("górna grupa 4, pozycja 5: nieskreślony")
-                    : QStringLiteral("upper group 4, position 5: not crossed"));
+             polish ? QStringLiteral("górna grupa 4, pozycja 5, nieskreślony")
+                    : QStringLiteral("upper group 4, position 5, not crossed"));
     QCOMPARE(name(MarkerSide::Lower, 1, 4),
-             polish ? QStringLiteral("dolna grupa 2, pozycja 5: zaznaczony")
-                    : QStringLiteral("lower group 2, position 5: marked"));
+             polish ? QStringLiteral("dolna grupa 2, pozycja 5, zaznaczony")
+                    : QStringLiteral("lower group 2, position 5, marked"));
     QCOMPARE(name(MarkerSide::Lower, 1, 2),
-             polish ? QStringLiteral("dolna grupa 2, pozycja 3: niezaznaczony")
-                    : QStringLiteral("lower group 2, position 3: not marked"));
+             polish ? QStringLiteral("dolna grupa 2, pozycja 3, niezaznaczony")
+                    : QStringLiteral("lower group 2, position 3, not marked"));
     QCOMPARE(QAccessible::queryAccessibleInterface(button_)->text(QAccessible::Name),
              QStringLiteral("Generuj duel"));
 }
@@ -504,22 +504,23 @@ void WindowTest::descriptionNamesTheOutcomeOnScreen_data() {
     QTest::addColumn<QString>("english");
     QTest::addColumn<QString>("polish");
     QTest::newRow("all zero") << kAllZero << "0000/OOOO"
-                              << "Upper: 1, 1, 1, 1. Lower: both ends, both ends, both ends, both "
+                              << "Upper 1, 1, 1, 1. Lower both ends, both ends, both ends, both "
                                  "ends."
-                              << "Góra: 1, 1, 1, 1. Dół: oba końce, oba końce, oba końce, oba "
+                              << "Góra 1, 1, 1, 1. Dół oba końce, oba końce, oba końce, oba "
                                  "końce.";
     QTest::newRow("all maximum")
         << kAllMaximum << "3333/RRRR"
-        << "Upper: 4, 4, 4, 4. Lower: right pair, right pair, right pair, right pair."
-        << "Góra: 4, 4, 4, 4. Dół: prawa para, prawa para, prawa para, prawa para.";
+        << "Upper 4, 4, 4, 4. Lower right pair, right pair, right pair, right pair."
+        << "Góra 4, 4, 4, 4. Dół prawa para, prawa para, prawa para, prawa para.";
     QTest::newRow("mixed") << kMixed << "0123/OLRO"
-                           << "Upper: 1, 2, 3, 4. Lower: both ends, left pair, right pair, both "
+                           << "Upper 1, 2, 3, 4. Lower both ends, left pair, right pair, both "
                               "ends."
-                           << "Góra: 1, 2, 3, 4. Dół: oba końce, lewa para, prawa para, oba "
+                           << "Góra 1, 2, 3, 4. Dół oba końce, lewa para, prawa para, oba "
                               "końce.";
 }
 
-// The window and the focused button both read the outcome the screen shows.
+// The focused button reads the outcome the screen shows; the window, which a
+// screen reader also speaks as it opens, only its caption.
 void WindowTest::descriptionNamesTheOutcomeOnScreen() {
     QFETCH(Script, script);
     QFETCH(QString, outcome);
@@ -529,8 +530,9 @@ void WindowTest::descriptionNamesTheOutcomeOnScreen() {
     QTest::mouseClick(button_, Qt::LeftButton);
     QCOMPARE(QString::fromStdString(Outcome()), outcome);
     const QString& words = ReadsPolish() ? polish : english;
-    QCOMPARE(Form()->text(QAccessible::Description), words);
     QCOMPARE(QAccessible::queryAccessibleInterface(button_)->text(QAccessible::Description), words);
+    QCOMPARE(Form()->text(QAccessible::Description), QString());
+    QCOMPARE(Form()->text(QAccessible::Name), QStringLiteral("Duel"));
 }
 
 namespace {

@@ -16,6 +16,7 @@
 
 #include "com_ptr.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -259,14 +260,23 @@ int Tree(HWND window) {
 std::vector<std::string> events;
 bool descriptionChanged = false;
 
-void CALLBACK Heard(HWINEVENTHOOK, DWORD event, HWND, LONG object, LONG child, DWORD, DWORD) {
+// The object an event names: the form's, or the button's own, by the class of
+// the window it names.
+const char* WindowKind(HWND window) {
+    std::array<wchar_t, 32> name{};
+    GetClassNameW(window, name.data(), static_cast<int>(name.size()));
+    return std::wstring_view(name.data()) == L"Button" ? "button" : "form";
+}
+
+void CALLBACK Heard(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
+                    DWORD) {
     if (object != OBJID_CLIENT) {
         return;
     }
     descriptionChanged = descriptionChanged || event == EVENT_OBJECT_DESCRIPTIONCHANGE;
     const char* kind = event == EVENT_OBJECT_NAMECHANGE ? "name" : "description";
-    events.push_back("{\"event\": \"" + std::string(kind) +
-                     "\", \"child\": " + std::to_string(child) + "}");
+    events.push_back("{\"event\": \"" + std::string(kind) + "\", \"window\": \"" +
+                     WindowKind(window) + "\", \"child\": " + std::to_string(child) + "}");
 }
 
 // Dispatches messages, the hook's events among them, until the time is up or

@@ -6,12 +6,14 @@ reads is checked against what the screen shows.
   forty labels as children in reading order, then the button, which has the
   focus. Navigation walks them in that order; a hit test at a child's middle
   names that child. Each label's name says its place and state as the screen shows it;
-  the window's and the button's descriptions give the whole outcome.
+  the button's description, read from its own object, gives the whole outcome; the
+  window has none, so that a screen reader speaks the outcome once as it opens.
 - A click on each label and on the background, sent through the X server
   where a person's click lands, changes nothing: neither the picture, nor the
   tree, nor the focus.
 - Per roll, each label whose state changed tells one name change, and the
-  window one description change.
+  button's own object (its window, OBJID_CLIENT, CHILDID_SELF) one description
+  change, which a screen reader speaks while the button has the focus.
 
 usage: msaa_e2e.py --locale LOCALE DUEL.EXE MSAA_CLIENT.EXE
 
@@ -52,8 +54,8 @@ PAIRS = {"O": (0, 4), "L": (0, 1), "R": (3, 4)}
 def expected_description(board, words):
     """The outcome as the screen shows it ("0123/OLRO") in words."""
     upper, lower = board.split("/")
-    return (f"{words['Upper']}: {', '.join(str(int(d) + 1) for d in upper)}. "
-            f"{words['Lower']}: {', '.join(words[k] for k in lower)}.")
+    return (f"{words['Upper']} {', '.join(str(int(d) + 1) for d in upper)}. "
+            f"{words['Lower']} {', '.join(words[k] for k in lower)}.")
 
 
 def expected_names(board, words):
@@ -64,7 +66,7 @@ def expected_names(board, words):
         for g in range(GROUPS):
             for p in range(POSITIONS):
                 changed = p == int(outcome[g]) if side == 0 else p in PAIRS[outcome[g]]
-                names.append(f"{words['group'][side]} {g + 1}, {words['position']} {p + 1}: "
+                names.append(f"{words['group'][side]} {g + 1}, {words['position']} {p + 1}, "
                              f"{words['states'][side][changed]}")
     return names
 
@@ -115,9 +117,9 @@ def check_tree(tree, board, words, client_origin, when):
     description = expected_description(board, words)
     if tree["window"]["name"] != "Duel":
         fail(f"the window's name is {tree['window']['name']!r}")
-    if tree["window"]["description"] != description:
-        fail(f"the window's description is {tree['window']['description']!r}, "
-             f"the screen shows {description!r}")
+    if tree["window"]["description"]:
+        fail(f"the window describes {tree['window']['description']!r}: opening it would speak "
+             f"the outcome twice")
     if tree["childWindows"] != [{"class": "Button", "text": "Generuj duel"}]:
         fail(f"child windows {tree['childWindows']}, not the button alone")
     children = tree["children"]
@@ -160,18 +162,20 @@ def check_tree(tree, board, words, client_origin, when):
 
 
 def check_events(events, before, after, when):
-    """One name change per label whose name changed, one description change."""
+    """One name change per label whose name changed, one description change for
+    the button's own object, every roll."""
     failures = []
     changed = [i + 1 for i in range(LABELS)
                if before["children"][i]["name"] != after["children"][i]["name"]]
     told = sorted(event["child"] for event in events if event["event"] == "name")
     if told != changed:
         failures.append(f"{when}: name changes told for {told}, the names changed for {changed}")
-    descriptions = sum(event["event"] == "description" for event in events)
-    wanted = int(before["window"]["description"] != after["window"]["description"])
-    if descriptions != wanted:
-        failures.append(f"{when}: {descriptions} description changes told, not {wanted}")
-    print(f"{when}: {len(told)} name changes, {descriptions} description change")
+    descriptions = [(event["window"], event["child"]) for event in events
+                    if event["event"] == "description"]
+    if descriptions != [("button", 0)]:
+        failures.append(f"{when}: description changes told for {descriptions} (window, child), "
+                        f"not once for the button itself")
+    print(f"{when}: {len(told)} name changes, description changes for {descriptions}")
     return failures
 
 
@@ -207,7 +211,7 @@ def run(args):
             left, top = x.origin(window)
             origin = (left + client.left, top + client.top)
             tree = reader.tree()
-            print(f"first outcome: {board}; the window reads {tree['window']['description']!r}")
+            print(f"first outcome: {board}; the button reads {tree['buttonObject']['description']!r}")
             failures += check_tree(tree, board, words, origin, "first outcome")
 
             click_labels(x, window, tree, origin)
@@ -224,7 +228,7 @@ def run(args):
                 events = reader.heard(listener)
                 after = reader.tree()
                 when = f"roll {roll}"
-                print(f"{when}: {board}; the window reads {after['window']['description']!r}")
+                print(f"{when}: {board}; the button reads {after['buttonObject']['description']!r}")
                 failures += check_tree(after, board, words, origin, when)
                 failures += check_events(events, tree, after, when)
                 tree = after

@@ -1,12 +1,20 @@
 // The form's labels have no widget, so assistive technology meets them through
 // the form's own accessible interface: its children are the labels in creation
-// order, which is reading order, then the form's widgets (the button).
+// order, which is reading order, then the form's widgets (the button). The
+// button answers with its description of its own, told when the toolkit says.
 
 #include "backend.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QLibraryInfo>
 #include <QPointer>
+#include <QVersionNumber>
 
 #include <algorithm>
 #include <unordered_map>
@@ -117,13 +125,6 @@ public:
         return nullptr;
     }
 
-    QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Description) {
-            return ToQString(Window().Graphics().description);
-        }
-        return QAccessibleWidget::text(kind);
-    }
-
     // Made once per label and kept by Qt's cache until the form goes.
     QAccessibleInterface* LabelChild(std::size_t index) const {
         const TLabel::Impl* label = Window().Graphics().labels[index];
@@ -142,9 +143,86 @@ private:
     mutable std::unordered_map<const TLabel::Impl*, QAccessible::Id> labelIds_;
 };
 
-QAccessibleInterface* FormFactory(const QString&, QObject* object) {
-    auto* window = dynamic_cast<FormWindow*>(object);
-    return window == nullptr ? nullptr : new FormAccessible(*window); // owned by Qt's cache
+// A push button as Qt's own presents one, with a description that changes
+// only with an event the toolkit sends: Qt's would carry the wrong value.
+class ButtonAccessible final : public QAccessibleWidget {
+public:
+    explicit ButtonAccessible(ButtonWidget& button)
+        : QAccessibleWidget(&button, QAccessible::Button) {}
+
+    QString text(QAccessible::Text kind) const override {
+        switch (kind) {
+        case QAccessible::Name:
+            return Button().accessibleName().isEmpty() ? Button().text()
+                                                       : Button().accessibleName();
+        case QAccessible::Description:
+            return Button().description;
+        default:
+            return QAccessibleWidget::text(kind);
+        }
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.pressed = Button().isDown();
+        state.defaultButton = Button().isDefault();
+        return state;
+    }
+
+    QStringList actionNames() const override {
+        return QStringList(pressAction()) + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action) override {
+        if (action == pressAction()) {
+            Button().click();
+        } else {
+            QAccessibleWidget::doAction(action);
+        }
+    }
+
+private:
+    ButtonWidget& Button() const { return static_cast<ButtonWidget&>(*widget()); }
+};
+
+QAccessibleInterface* Factory(const QString&, QObject* object) {
+    // Both are owned by Qt's cache.
+    if (auto* window = dynamic_cast<FormWindow*>(object)) {
+        return new FormAccessible(*window);
+    }
+    if (auto* button = dynamic_cast<ButtonWidget*>(object)) {
+        return new ButtonAccessible(*button);
+    }
+    return nullptr;
+}
+
+// Qt 6.4's AT-SPI bridge sends a reference to the object as a description
+// change's value, where the new words belong; later bridges send the words,
+// and from 6.8 on the event is left to Qt. Either way one event goes out, as
+// Qt sends none of its own for this button.
+bool BridgeSendsTheWords() {
+    return QLibraryInfo::version() >= QVersionNumber(6, 8);
+}
+
+// The AT-SPI event Qt's bridge would send, with the words as its value, sent
+// through the bridge's own connection to the accessibility bus, so that a
+// screen reader finds the object it names in the program.
+void SendDescriptionChange(QAccessibleInterface& object, const QString& words) {
+    QDBusConnection bus(QStringLiteral("a11y")); // the bridge's connection's name
+    if (!bus.isConnected()) {
+        return;
+    }
+    QDBusMessage event = QDBusMessage::createSignal(
+        QStringLiteral("/org/a11y/atspi/accessible/") +
+            QString::number(QAccessible::uniqueId(&object)),
+        QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"));
+    QDBusArgument application;
+    application.beginStructure();
+    application << bus.baseService() << QDBusObjectPath("/org/a11y/atspi/accessible/root");
+    application.endStructure();
+    event << QStringLiteral("accessible-description") << 0 << 0
+          << QVariant::fromValue(QDBusVariant(words)) << QVariant::fromValue(application);
+    bus.send(event);
 }
 
 FormAccessible& FormInterface(FormWindow& window) {
@@ -156,7 +234,7 @@ FormAccessible& FormInterface(FormWindow& window) {
 FormWindow::FormWindow(const GraphicControls& graphics)
     : graphics_(graphics) {
     static const bool installed = [] {
-        QAccessible::installFactory(FormFactory);
+        QAccessible::installFactory(Factory);
         return true;
     }();
     static_cast<void>(installed);
@@ -176,11 +254,18 @@ void NotifyNameChange(TForm& form, std::size_t labelIndex) {
     QAccessible::updateAccessibility(&event);
 }
 
-void NotifyDescriptionChange(TForm& form) {
-    QAccessibleEvent event(&form.Backend().window, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&event);
-}
-
 } // namespace backend
+
+void TellDescription(ButtonWidget& button) {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    if (BridgeSendsTheWords()) {
+        QAccessibleEvent event(&button, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        SendDescriptionChange(*QAccessible::queryAccessibleInterface(&button), button.description);
+    }
+}
 
 } // namespace vcl

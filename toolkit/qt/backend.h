@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QPalette>
+#include <QPushButton>
 #include <QSize>
 #include <QStaticText>
 #include <QString>
@@ -45,6 +46,20 @@ private:
     const GraphicControls& graphics_;
     std::map<std::string, CaptionLayout> captions_;
 };
+
+// A form's push button, with the words assistive technology reads for it
+// besides its caption. accessibility.cpp answers for it, by its class's name.
+class ButtonWidget final : public QPushButton {
+    Q_OBJECT
+
+public:
+    using QPushButton::QPushButton;
+
+    QString description;
+};
+
+// Tells assistive technology the button's new description, with the words.
+void TellDescription(ButtonWidget& button);
 
 struct TForm::Impl {
     GraphicControls graphics;

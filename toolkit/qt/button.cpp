@@ -2,12 +2,12 @@
 #include "scale.h"
 
 #include <QPointer>
-#include <QPushButton>
 
 namespace vcl {
 
 struct TButton::Impl {
-    QPointer<QPushButton> button;
+    QPointer<ButtonWidget> button;
+    GraphicControls* graphics = nullptr;
     // The form's: places and sizes come in design pixels.
     double scale = 1.0;
 
@@ -17,9 +17,10 @@ struct TButton::Impl {
 TButton::TButton(TComponent* AOwner, TForm& parent, const TButtonDescription& description)
     : TComponent(AOwner)
     , impl_(std::make_unique<Impl>()) {
-    impl_->button = new QPushButton(ToQString(description.caption), &parent.Backend().window);
+    impl_->button = new ButtonWidget(ToQString(description.caption), &parent.Backend().window);
+    impl_->graphics = &parent.Backend().graphics;
     impl_->scale = parent.Backend().scale;
-    QPushButton& button = *impl_->button;
+    ButtonWidget& button = *impl_->button;
     button.setGeometry(impl_->ToScreen(description.left), impl_->ToScreen(description.top),
                        impl_->ToScreen(description.width), impl_->ToScreen(description.height));
     // Enter clicks the focused button as Space does.
@@ -53,7 +54,18 @@ void TButton::SetCaption(std::string_view caption) {
 }
 
 void TButton::SetAccessibleDescription(std::string_view description) {
-    impl_->button->setAccessibleDescription(ToQString(description));
+    impl_->button->description = ToQString(description);
+    AnnounceDescription(*impl_->graphics, *this);
 }
+
+namespace backend {
+
+// The signature is every backend's (graphic_controls.h).
+// cppcheck-suppress constParameter
+void NotifyDescriptionChange(TButton& button) {
+    TellDescription(*button.Backend().button);
+}
+
+} // namespace backend
 
 } // namespace vcl

@@ -1,6 +1,10 @@
 #include "backend.h"
 #include "graphic_controls.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace vcl {
 
 namespace {
@@ -18,10 +22,10 @@ void Settle(TForm& form, Tell tell) {
             }
         }
     }
-    if (graphics.description != graphics.announcedDescription) {
-        graphics.announcedDescription = graphics.description;
-        if (tell == Tell::Yes) {
-            backend::NotifyDescriptionChange(form);
+    const std::vector<TButton*> described = std::exchange(graphics.describedButtons, {});
+    if (tell == Tell::Yes) {
+        for (TButton* button : described) {
+            backend::NotifyDescriptionChange(*button);
         }
     }
 }
@@ -36,8 +40,11 @@ void TakeAsAnnounced(TForm& form) {
     Settle(form, Tell::No);
 }
 
-void TForm::SetAccessibleDescription(std::string_view description) {
-    impl_->graphics.description = description;
+void AnnounceDescription(GraphicControls& graphics, TButton& button) {
+    auto& described = graphics.describedButtons;
+    if (std::find(described.begin(), described.end(), &button) == described.end()) {
+        described.push_back(&button);
+    }
 }
 
 void ClickButton(TButton& button, TForm& form) {

@@ -51,8 +51,9 @@ struct GraphicControls {
     // What no label covers any more and must be repainted as background.
     std::vector<TRect> uncovered;
     bool repaintScheduled = false;
-    std::string description;
-    std::string announcedDescription;
+    // The buttons whose description the event being handled set, to be told
+    // once it is done.
+    std::vector<TButton*> describedButtons;
 };
 
 namespace backend {
@@ -64,9 +65,10 @@ void Invalidate(TForm& form, const std::vector<TRect>& rects);
 // Has RepaintChanged(form) run once the event being handled is done.
 void ScheduleRepaint(TForm& form);
 // Tells assistive technology that a label's name (index in creation order), or
-// the form's description, has changed.
+// a button's description, has changed; the description's event carries its
+// words, which is what a screen reader speaks for the focused button.
 void NotifyNameChange(TForm& form, std::size_t labelIndex);
-void NotifyDescriptionChange(TForm& form);
+void NotifyDescriptionChange(TButton& button);
 
 } // namespace backend
 
@@ -79,11 +81,16 @@ void RefitLabels(TForm& form);
 
 // Tells assistive technology once what an event handler changed: one name
 // change per label whose name differs from the one last told, one description
-// change; the intermediate states a handler went through are never told.
+// change per button whose description the handler set, even to the same words,
+// so that every roll is heard; the intermediate states a handler went through
+// are never told.
 void AnnounceChanges(TForm& form);
-// Takes the current names and description as known, telling nothing: for a
+// Takes the current names and descriptions as known, telling nothing: for a
 // window's first state, before it is shown.
 void TakeAsAnnounced(TForm& form);
+
+// Has button's new description told with the form's other changes.
+void AnnounceDescription(GraphicControls& graphics, TButton& button);
 
 // Fires the button's OnClick, then repaints and announces what it changed.
 void ClickButton(TButton& button, TForm& form);

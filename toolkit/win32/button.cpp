@@ -9,7 +9,7 @@ struct TButton::Impl {
         , form(parent.Backend()) {}
 
     ChildControl control;
-    const TForm::Impl& form;
+    TForm::Impl& form;
     HWND window = nullptr;
     AccessibleDescription description;
 
@@ -58,6 +58,18 @@ void TButton::SetCaption(std::string_view caption) {
 
 void TButton::SetAccessibleDescription(std::string_view description) {
     impl_->description.Set(impl_->window, description);
+    AnnounceDescription(impl_->form.graphics, *this);
 }
+
+namespace backend {
+
+// For the button's own object, which a screen reader speaks while it has the
+// focus.
+void NotifyDescriptionChange(TButton& button) {
+    NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, button.Backend().window, OBJID_CLIENT,
+                   CHILDID_SELF);
+}
+
+} // namespace backend
 
 } // namespace vcl

@@ -98,9 +98,6 @@ public:
         return Answer(
             child, [&](const TLabel::Impl&) { return AnswerText({}, description); },
             [&](IAccessible& owner, VARIANT id) {
-                if (&owner == &Standard()) {
-                    return AnswerText(ToWide(Form()->graphics.description), description);
-                }
                 return owner.get_accDescription(id, description);
             });
     }
@@ -321,11 +318,6 @@ namespace backend {
 void NotifyNameChange(TForm& form, std::size_t labelIndex) {
     NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, form.Backend().window, OBJID_CLIENT,
                    static_cast<LONG>(labelIndex) + 1);
-}
-
-void NotifyDescriptionChange(TForm& form) {
-    NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, form.Backend().window, OBJID_CLIENT,
-                   CHILDID_SELF);
 }
 
 } // namespace backend

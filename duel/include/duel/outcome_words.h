@@ -29,13 +29,14 @@ struct BoardStates {
     SideStates lower{};
 };
 
-// "Upper: 3, 1, 4, 2. Lower: both ends, left pair, right pair, left pair."
+// "Upper 3, 1, 4, 2. Lower both ends, left pair, right pair, left pair."
+// No colon or other symbol that a screen reader names aloud.
 // Positions count from 1. A group that shows no single legal outcome (the
 // start state, or two rolls without a reset) is described by what it shows.
 std::string DescribeOutcome(const BoardStates& board, Language language);
 
 // g in 0..3, p in 0..4; not checked.
-// "upper group 2, position 1: crossed", "lower group 3, position 5: marked".
+// "upper group 2, position 1, crossed", "lower group 3, position 5, marked".
 std::string DescribeMarker(MarkerSide side, int g, int p, MarkerState state, Language language);
 
 } // namespace duel

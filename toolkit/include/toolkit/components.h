@@ -140,12 +140,15 @@ public:
     void SetWidth(int width);
     void SetHeight(int height);
     void SetCaption(std::string_view caption);
-    // What assistive technology reads for the button besides its caption.
+    // What assistive technology reads for the button besides its caption: what
+    // a screen reader speaks while the button has the focus. Told once the
+    // event handler that set it has run.
     void SetAccessibleDescription(std::string_view description);
 
     TNotifyEvent OnClick;
 
     struct Impl;
+    Impl& Backend() const { return *impl_; }
 
 private:
     std::unique_ptr<Impl> impl_;
@@ -163,10 +166,6 @@ public:
     void SetClientHeight(int height);
     int ClientWidth() const;
     int ClientHeight() const;
-    // What assistive technology reads for the window besides its caption;
-    // told once the event handler that set it has run.
-    void SetAccessibleDescription(std::string_view description);
-
     // Shows the window, activates it and gives the first control the focus.
     void Show();
 

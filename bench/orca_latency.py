@@ -1,0 +1,43 @@
+"""Time from a key press, sent through XTest, to the real screen reader's
+speech of the new outcome: Orca on a private desktop (tests/e2e/orca_session.py),
+the median of N presses of Space and Enter, in milliseconds.
+
+usage: orca_latency.py PROGRAM [PRESSES]
+"""
+
+import os
+import statistics
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
+from a11y_session import AccessibilityBus  # noqa: E402
+from atspi_e2e import WORDS  # noqa: E402
+from orca_e2e import KEYS, Session  # noqa: E402
+from orca_session import ScreenReader  # noqa: E402
+from x11_session import Xvfb  # noqa: E402
+
+
+def main():
+    program = sys.argv[1]
+    presses = int(sys.argv[2]) if len(sys.argv) > 2 else 10
+    latencies, silent = [], 0
+    with Xvfb(width=1024, height=768) as x, AccessibilityBus() as bus, ScreenReader(x, bus) as reader:
+        session = Session(x, bus, reader, program, "C.UTF-8", 30.0)
+        reader.quiet(0.5)
+        try:
+            for number in range(presses):
+                pressed, _, spoken = session.press(KEYS[number % len(KEYS)], WORDS["en"])
+                if spoken is None:
+                    silent += 1
+                else:
+                    latencies.append(1000 * (spoken - pressed))
+        finally:
+            session.close()
+    figure = f"{statistics.median(latencies):.0f} ms" if latencies else "never spoken"
+    print(f"screen reader (Orca): key press to the outcome spoken, median of {presses}: {figure}"
+          + (f"; {silent} presses not spoken" if silent else ""))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

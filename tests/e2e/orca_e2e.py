@@ -1,0 +1,154 @@
+"""End to end with a real screen reader: Debian's Orca, speaking through
+speech-dispatcher and espeak-ng, on a private desktop (Xvfb, session bus,
+accessibility bus and registry), and the real duel program, pressed through
+XTest as a blind player presses: Space and Enter on the focused button.
+
+usage: orca_e2e.py [--lang LOCALE] [--presses N] PROGRAM
+
+Checks, from what Orca's debug log says it spoke: when the window opens, the
+outcome the screen shows is spoken exactly once; after every press the new
+outcome is spoken exactly once, before the next press; nothing else of the
+board is read aloud; no colon or other symbol a screen reader names is spoken.
+Prints each press's time from the key to the speech of its outcome.
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+from a11y_session import AccessibilityBus, qt_accessible_environment
+from atspi_e2e import WORDS, description
+from duel_e2e import Layout, Screen
+from orca_session import ScreenReader, now
+from verdict import verdict
+from x11_session import Xvfb
+
+KEYS = ("space", "Return")
+# What a player hears of the board must be its outcome; these words belong to
+# the board alone.
+BOARD_WORDS = {"en": ("Upper", "Lower", "upper group", "lower group"),
+               "pl": ("G\u00f3ra", "D\u00f3\u0142", "g\u00f3rna grupa", "dolna grupa")}
+SYMBOLS = ":;()[]{}/\\|*#"
+
+
+class Session:
+    """The program running under Orca, its screen read as it changes."""
+
+    def __init__(self, x, bus, reader, program, lang, timeout):
+        self.x, self.reader, self.timeout = x, reader, timeout
+        env = qt_accessible_environment(x, bus, LANG=lang)
+        for name in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
+            env.pop(name, None)
+        self.started = now()
+        self.process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL)
+        self.window = x.find_window("Duel", timeout=timeout, process=self.process)
+        shot = os.path.join(tempfile.gettempdir(), f"duel-orca-{os.getpid()}-last.png")
+        self.screen = Screen(x, self.window, Layout(96), timeout, shot)
+        self.board = self.screen.wait("a legal board", lambda rows, board: board.legal)
+
+    def press(self, key, words):
+        """Presses key; returns the time of the press, the new outcome and the
+        time Orca began to speak it (None if it did not within the timeout)."""
+        pressed = now()
+        self.x.press(key)
+        before = self.board.outcome
+        self.board = self.screen.changed(f"a new board after {key}")
+        if self.board.outcome == before:
+            raise RuntimeError(f"{key}: the screen did not change")
+        wanted = description(self.board.outcome, words)
+        try:
+            said = self.reader.wait_for(f"the outcome after {key}", lambda u: u.text == wanted,
+                                        since=pressed, timeout=5.0)
+            return pressed, self.board.outcome, said.at
+        except TimeoutError:
+            return pressed, self.board.outcome, None
+
+    def close(self):
+        self.x.close(self.window)
+        try:
+            self.process.wait(timeout=self.timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+def board_utterances(said, lang):
+    return [u for u in said if any(word in u.text for word in BOARD_WORDS[lang])]
+
+
+def check_span(what, said, wanted, lang, failures):
+    """Within one span of speech: the outcome once, nothing else of the board."""
+    board = board_utterances(said, lang)
+    heard = [u.text for u in board]
+    if heard != [wanted]:
+        failures.append(f"{what}: of the board Orca spoke {heard}, wanted {wanted!r} once")
+    for utterance in board:
+        named = sorted({c for c in utterance.text if c in SYMBOLS})
+        if named:
+            failures.append(f"{what}: {utterance.text!r} holds {named}, which are spoken as words")
+
+
+def run(args):
+    failures = []
+    lang = "pl" if args.lang.startswith("pl") else "en"
+    words = WORDS[lang]
+    with Xvfb(width=1024, height=768) as x, AccessibilityBus() as bus, \
+            ScreenReader(x, bus, args.timeout) as reader:
+        session = None
+        try:
+            session = Session(x, bus, reader, args.program, args.lang, args.timeout)
+            first = description(session.board.outcome, words)
+            print(f"first outcome: {session.board.outcome}")
+            try:
+                reader.wait_for("the first outcome", lambda u: u.text == first,
+                                since=session.started, timeout=10.0)
+            except TimeoutError:
+                pass  # told below, with what was spoken instead
+            reader.quiet(0.5)
+            marks = [(session.started, first)]
+            latencies = []
+            for number in range(args.presses):
+                key = KEYS[number % len(KEYS)]
+                pressed, outcome, spoken = session.press(key, words)
+                marks.append((pressed, description(outcome, words)))
+                if spoken is not None:
+                    latencies.append(spoken - pressed)
+                    print(f"press {number + 1} ({key}): {outcome}, spoken after "
+                          f"{1000 * (spoken - pressed):.0f} ms")
+                else:
+                    print(f"press {number + 1} ({key}): {outcome}, not spoken")
+            reader.quiet(1.0)
+            said = reader.spoken(session.started)
+            for index, (begin, wanted) in enumerate(marks):
+                end = marks[index + 1][0] if index + 1 < len(marks) else float("inf")
+                what = "at start" if index == 0 else f"press {index} ({KEYS[(index - 1) % len(KEYS)]})"
+                check_span(what, [u for u in said if begin <= u.at < end], wanted, lang, failures)
+            if latencies:
+                ordered = sorted(latencies)
+                print(f"key to speech: median {1000 * ordered[len(ordered) // 2]:.0f} ms "
+                      f"of {len(ordered)} presses")
+        except (TimeoutError, RuntimeError) as error:
+            failures.append(str(error))
+        finally:
+            if session is not None:
+                session.close()
+            if failures:
+                print("Orca spoke:")
+                for utterance in reader.spoken():
+                    print(f"  {utterance}")
+    return verdict(failures)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--lang", default="C.UTF-8", help="LANG for the program")
+    parser.add_argument("--presses", type=int, default=4)
+    parser.add_argument("--timeout", type=float, default=30.0)
+    parser.add_argument("program")
+    return run(parser.parse_args())
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,154 @@
+"""A real screen reader on a private desktop: speech-dispatcher with espeak-ng
+playing into libao's null sink, and Debian's Orca, whose debug log says what it
+speaks. Used by the screen-reader test and the latency benchmark.
+"""
+
+import datetime
+import os
+import pty
+import re
+import shutil
+import subprocess
+import threading
+import time
+import tty
+
+from a11y_session import wait_until
+
+SPEECH_LINE = re.compile(r"^(\d\d):(\d\d):(\d\d\.\d+) - SPEECH OUTPUT: '(.*)'\s*(\{.*\})?$")
+SPEECHD_CONF = """AudioOutputMethod "libao"
+AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"
+DefaultModule espeak-ng
+LogLevel 1
+"""
+
+
+def seconds_of_day(clock):
+    """A wall-clock time as Orca stamps its log: seconds since midnight."""
+    return clock.hour * 3600 + clock.minute * 60 + clock.second + clock.microsecond / 1e6
+
+
+def now():
+    return seconds_of_day(datetime.datetime.now())
+
+
+class Utterance:
+    def __init__(self, at, text):
+        self.at, self.text = at, text
+
+    def __repr__(self):
+        return f"{self.at:.3f} {self.text!r}"
+
+
+class ScreenReader:
+    """speech-dispatcher and Orca on the session of bus and x, in bus's private
+    home; ended when the block ends. Orca's debug log goes to a terminal, so
+    that it writes each line as it happens rather than in blocks."""
+
+    def __init__(self, x, bus, timeout=20.0):
+        self.x, self.bus, self.timeout = x, bus, timeout
+        self.lines, self.lock = [], threading.Lock()
+        self.speechd = self.orca = None
+        self.errors = self.master = self.slave = None
+
+    def __enter__(self):
+        try:
+            self._start()
+        except Exception:
+            self._stop()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self._stop()
+
+    def _start(self):
+        home = self.bus.home.name
+        env = self.bus.environment(self.x.environment())
+        config = os.path.join(home, "config", "speech-dispatcher")
+        shutil.copytree("/etc/speech-dispatcher/modules", os.path.join(config, "modules"))
+        with open(os.path.join(config, "speechd.conf"), "w") as conf:
+            conf.write(SPEECHD_CONF)
+        with open(os.path.join(home, ".libao"), "w") as libao:
+            libao.write("default_driver=null\n")
+        socket = os.path.join(home, "runtime", "speech-dispatcher", "speechd.sock")
+        os.makedirs(os.path.dirname(socket))
+        self.speechd = subprocess.Popen(
+            ["speech-dispatcher", "--run-single", "--timeout", "0", "--config-dir", config,
+             "--socket-path", socket, "--log-dir", os.path.join(home, "cache")],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until("speech-dispatcher's socket", lambda: os.path.exists(socket), [self.speechd])
+        self.errors = open(os.path.join(home, "cache", "orca.err"), "w+")
+        # The terminal's far end stays open here, so that reading never sees it
+        # closed before Orca opens it.
+        self.master, self.slave = pty.openpty()
+        tty.setraw(self.slave)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+        # Orca ends at once if another Orca of the same user runs anywhere on
+        # the machine, and its --replace kills them: in a process namespace of
+        # its own it sees none.
+        self.orca = subprocess.Popen(
+            ["unshare", "--pid", "--fork", "--kill-child", "--mount-proc", "orca", "--disable", "braille", "--disable", "braille-monitor",
+             "--disable", "main-window", "--debug-file", os.ttyname(self.slave)],
+            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.errors)
+        self.wait_for("Orca's greeting", lambda said: said.text.startswith("Screen reader on"),
+                      since=0)
+
+    def _read(self):
+        pending = b""
+        while True:
+            try:
+                chunk = os.read(self.master, 65536)
+            except OSError:
+                return
+            if not chunk:
+                return
+            pending += chunk
+            *complete, pending = pending.split(b"\n")
+            with self.lock:
+                self.lines.extend(line.rstrip(b"\r").decode("utf-8", "replace") for line in complete)
+
+    def _stop(self):
+        for process in (self.orca, self.speechd):
+            if process is not None and process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        for fd in (self.slave, self.master):
+            if fd is not None:
+                os.close(fd)
+        if self.errors is not None:
+            self.errors.close()
+
+    def spoken(self, since=0.0):
+        """What Orca has said since a time of day, in order."""
+        with self.lock:
+            lines = list(self.lines)
+        said = []
+        for line in lines:
+            match = SPEECH_LINE.match(line)
+            if match:
+                hours, minutes, seconds, text, _ = match.groups()
+                at = int(hours) * 3600 + int(minutes) * 60 + float(seconds)
+                if at >= since:
+                    said.append(Utterance(at, text))
+        return said
+
+    def wait_for(self, what, heard, since, timeout=None):
+        """The first utterance since then for which heard holds."""
+        processes = [p for p in (self.orca, self.speechd) if p is not None]
+        return wait_until(what, lambda: next((u for u in self.spoken(since) if heard(u)), None),
+                          processes, timeout or self.timeout)
+
+    def quiet(self, seconds):
+        """Waits until Orca has said nothing for seconds, at most 5 s longer."""
+        deadline = time.monotonic() + seconds + 5
+        while time.monotonic() < deadline:
+            said = self.spoken()
+            if not said or now() - said[-1].at >= seconds:
+                return
+            time.sleep(0.05)
