@@ -29,6 +29,12 @@ VARIANT Id(long id) {
     return child;
 }
 
+std::string Hex(HRESULT result) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(result));
+    return text;
+}
+
 VARIANT Empty() {
     VARIANT child{};
     child.vt = VT_EMPTY;
@@ -238,8 +244,8 @@ void Navigation(Report& report, IAccessible& form) {
         report.Run(std::string("accNavigate: ") + navigation.name, [&](std::string& detail) {
             HRESULT result = S_OK;
             const std::string end = Navigated(form, navigation.direction, navigation.start, result);
-            detail = "answered " + end + " with " + std::to_string(result) + ", not " +
-                     navigation.end + " with " + std::to_string(navigation.result);
+            detail = "answered " + end + " with " + Hex(result) + ", not " + navigation.end +
+                     " with " + Hex(navigation.result);
             return result == navigation.result && end == navigation.end;
         });
     }
@@ -260,11 +266,12 @@ void Examine(Report& report, HWND window) {
                  Identity(ObjectOf(window)).Get() == Identity(form).Get());
     report.Check("the button answers every request with the same object",
                  Identity(ObjectOf(buttonWindow)).Get() == Identity(button).Get());
-    NullOutPointers(report, "window", *form, {CHILDID_SELF, 1, kButtonId});
-    NullOutPointers(report, "button", *button, {CHILDID_SELF});
     EmptyIsSelf(report, "window", *form);
     EmptyIsSelf(report, "button", *button);
     Navigation(report, *form);
+    // Last: where a null out-pointer brings the program down, nothing after it runs.
+    NullOutPointers(report, "window", *form, {CHILDID_SELF, 1, kButtonId});
+    NullOutPointers(report, "button", *button, {CHILDID_SELF});
 }
 
 } // namespace
