@@ -68,10 +68,7 @@ public:
     template <class Call> void Expect(const std::string& name, HRESULT wanted, Call call) {
         Run(name, [&](std::string& detail) {
             const HRESULT got = call();
-            char text[64];
-            std::snprintf(text, sizeof text, "0x%08lx, not 0x%08lx",
-                          static_cast<unsigned long>(got), static_cast<unsigned long>(wanted));
-            detail = text;
+            detail = Hex(got) + ", not " + Hex(wanted);
             return got == wanted;
         });
     }
