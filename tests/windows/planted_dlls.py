@@ -26,6 +26,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
 from x11_session import Xvfb  # noqa: E402
@@ -101,7 +102,8 @@ def run(args):
     with Xvfb() as x:
         plain = Planted(args.plain_window, args.planted, PLANTED)
         try:
-            wines_own = run_window(x, plain, "Plain", failures)
+            # Wine loads its own at the window's first activation, just after it maps.
+            wines_own = run_window(x, plain, "Plain", failures, lambda: time.sleep(1))
         finally:
             plain.close()
         names = [name for name in PLANTED if f"{name}.dll" not in wines_own]
