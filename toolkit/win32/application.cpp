@@ -1,5 +1,6 @@
 #include "backend.h"
 #include "dpi.h"
+#include "late_bound.h"
 
 #include <commctrl.h>
 
@@ -26,6 +27,9 @@ bool ClickOnEnter(const MSG& message) {
 } // namespace
 
 void TApplication::Impl::Start() {
+    // Before anything else loads a library: a DLL put beside the program
+    // under a system library's name must never be the one that runs.
+    SearchSystemFolderOnly();
     // The manifest asks for the dpi of each monitor; where the system reads
     // neither of its settings, the screen's dpi is the next best.
     dpi::DeclareAware();

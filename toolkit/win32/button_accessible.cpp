@@ -30,7 +30,10 @@ public:
         , window_(window) {}
 
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override {
-        if (child.vt != VT_I4 || child.lVal != CHILDID_SELF) {
+        if (description == nullptr) {
+            return E_POINTER;
+        }
+        if (ChildIdOf(child) != CHILDID_SELF) {
             return Standard().get_accDescription(child, description);
         }
         const AccessibleDescription* words = DescriptionOf(window_);
@@ -42,7 +45,10 @@ public:
 
     // Not every system's standard object tells a push button from a plain window.
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
-        if (child.vt != VT_I4 || child.lVal != CHILDID_SELF) {
+        if (role == nullptr) {
+            return E_POINTER;
+        }
+        if (ChildIdOf(child) != CHILDID_SELF) {
             return Standard().get_accRole(child, role);
         }
         return AnswerNumber(ROLE_SYSTEM_PUSHBUTTON, role);
@@ -56,9 +62,12 @@ LRESULT CALLBACK DescribedButtonProc(HWND window, UINT message, WPARAM wParam, L
                                      UINT_PTR, DWORD_PTR) {
     if (message == WM_GETOBJECT && static_cast<LONG>(lParam) == OBJID_CLIENT) {
         if (const auto answer =
-                HandOver(MakeAccessible<DescribedButtonAccessible>(window), wParam)) {
+                HandOverKept(window, wParam, MakeAccessible<DescribedButtonAccessible>)) {
             return *answer;
         }
+    }
+    if (message == WM_NCDESTROY) {
+        ReleaseKept(window);
     }
     return DefSubclassProc(window, message, wParam, lParam);
 }
@@ -67,6 +76,7 @@ LRESULT CALLBACK DescribedButtonProc(HWND window, UINT message, WPARAM wParam, L
 
 AccessibleDescription::~AccessibleDescription() {
     if (window_ != nullptr && IsWindow(window_)) {
+        ReleaseKept(window_);
         RemoveWindowSubclass(window_, DescribedButtonProc, kDescribedButton);
     }
 }

@@ -2,6 +2,7 @@
 #include "backend.h"
 #include "dpi.h"
 #include "scale.h"
+#include "standard_accessible.h"
 
 namespace vcl {
 
@@ -82,6 +83,9 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             FocusFirstControl(window);
             return 0;
         }
+        break;
+    case WM_NCDESTROY:
+        ReleaseKept(window);
         break;
     case WM_DESTROY:
         if (const TForm* main = Application().MainForm();

@@ -57,6 +57,9 @@ public:
         , window_(window) {}
 
     HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) override {
+        if (count == nullptr) {
+            return E_POINTER;
+        }
         const TForm::Impl* form = Form();
         if (form == nullptr) {
             return CO_E_OBJNOTCONNECTED;
@@ -66,6 +69,9 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** object) override {
+        if (object == nullptr) {
+            return E_POINTER;
+        }
         *object = nullptr;
         return Answer(
             child, [](const TLabel::Impl&) { return S_FALSE; },
@@ -80,6 +86,9 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
+        if (name == nullptr) {
+            return E_POINTER;
+        }
         return Answer(
             child,
             [&](const TLabel::Impl& label) {
@@ -89,12 +98,18 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
+        if (value == nullptr) {
+            return E_POINTER;
+        }
         return Answer(
             child, [&](const TLabel::Impl&) { return AnswerText({}, value); },
             [&](IAccessible& owner, VARIANT id) { return owner.get_accValue(id, value); });
     }
 
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override {
+        if (description == nullptr) {
+            return E_POINTER;
+        }
         return Answer(
             child, [&](const TLabel::Impl&) { return AnswerText({}, description); },
             [&](IAccessible& owner, VARIANT id) {
@@ -103,24 +118,36 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
+        if (role == nullptr) {
+            return E_POINTER;
+        }
         return Answer(
             child, [&](const TLabel::Impl&) { return AnswerNumber(ROLE_SYSTEM_STATICTEXT, role); },
             [&](IAccessible& owner, VARIANT id) { return owner.get_accRole(id, role); });
     }
 
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
+        if (state == nullptr) {
+            return E_POINTER;
+        }
         return Answer(
             child, [&](const TLabel::Impl&) { return AnswerNumber(STATE_SYSTEM_READONLY, state); },
             [&](IAccessible& owner, VARIANT id) { return owner.get_accState(id, state); });
     }
 
     HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override {
+        if (help == nullptr) {
+            return E_POINTER;
+        }
         return Answer(
             child, [&](const TLabel::Impl&) { return AnswerText({}, help); },
             [&](IAccessible& owner, VARIANT id) { return owner.get_accHelp(id, help); });
     }
 
     HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT child, long* topic) override {
+        if (file == nullptr || topic == nullptr) {
+            return E_POINTER;
+        }
         return Answer(
             child, [](const TLabel::Impl&) { return DISP_E_MEMBERNOTFOUND; },
             [&](IAccessible& owner, VARIANT id) {
@@ -129,6 +156,9 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) override {
+        if (shortcut == nullptr) {
+            return E_POINTER;
+        }
         return Answer(
             child, [&](const TLabel::Impl&) { return AnswerText({}, shortcut); },
             [&](IAccessible& owner, VARIANT id) {
@@ -137,6 +167,9 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
+        if (action == nullptr) {
+            return E_POINTER;
+        }
         return Answer(
             child, [&](const TLabel::Impl&) { return AnswerText({}, action); },
             [&](IAccessible& owner, VARIANT id) { return owner.get_accDefaultAction(id, action); });
@@ -144,6 +177,9 @@ public:
 
     // The labels take no focus; a windowed control or the form itself may.
     HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focused) override {
+        if (focused == nullptr) {
+            return E_POINTER;
+        }
         if (Form() == nullptr) {
             return CO_E_OBJNOTCONNECTED;
         }
@@ -165,6 +201,9 @@ public:
 
     HRESULT STDMETHODCALLTYPE accLocation(long* left, long* top, long* width, long* height,
                                           VARIANT child) override {
+        if (left == nullptr || top == nullptr || width == nullptr || height == nullptr) {
+            return E_POINTER;
+        }
         return Answer(
             child,
             [&](const TLabel::Impl& label) {
@@ -183,21 +222,25 @@ public:
 
     // First and last child from the form; next and previous among the children.
     HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT* end) override {
+        if (end == nullptr) {
+            return E_POINTER;
+        }
         long count = 0;
         if (const HRESULT counted = get_accChildCount(&count); FAILED(counted)) {
             return counted;
         }
-        if (start.vt != VT_I4 || start.lVal < 0 || start.lVal > count) {
+        const std::optional<long> id = ChildIdOf(start);
+        if (!id || *id < 0 || *id > count || direction <= NAVDIR_MIN || direction >= NAVDIR_MAX) {
             return E_INVALIDARG;
         }
-        const long from = start.lVal;
+        const long from = *id;
         long to = 0;
         if (from == CHILDID_SELF && direction == NAVDIR_FIRSTCHILD) {
             to = 1;
         } else if (from == CHILDID_SELF && direction == NAVDIR_LASTCHILD) {
             to = count;
         } else if (from == CHILDID_SELF) {
-            return Standard().accNavigate(direction, start, end);
+            return Standard().accNavigate(direction, SelfId(), end);
         } else if (direction == NAVDIR_NEXT) {
             to = from + 1;
         } else if (direction == NAVDIR_PREVIOUS) {
@@ -211,6 +254,9 @@ public:
 
     // Windowed controls lie above the labels.
     HRESULT STDMETHODCALLTYPE accHitTest(long x, long y, VARIANT* hit) override {
+        if (hit == nullptr) {
+            return E_POINTER;
+        }
         const TForm::Impl* form = Form();
         if (form == nullptr) {
             return CO_E_OBJNOTCONNECTED;
@@ -260,13 +306,14 @@ private:
         if (form == nullptr) {
             return CO_E_OBJNOTCONNECTED;
         }
-        if (child.vt != VT_I4 || child.lVal < 0) {
+        const std::optional<long> id = ChildIdOf(child);
+        if (!id || *id < 0) {
             return E_INVALIDARG;
         }
-        if (child.lVal == CHILDID_SELF) {
-            return onObject(Standard(), child);
+        if (*id == CHILDID_SELF) {
+            return onObject(Standard(), SelfId());
         }
-        const auto index = static_cast<std::size_t>(child.lVal) - 1;
+        const auto index = static_cast<std::size_t>(*id) - 1;
         const auto& labels = form->graphics.labels;
         if (index < labels.size()) {
             return onLabel(*labels[index]);
@@ -310,7 +357,7 @@ std::optional<LRESULT> AnswerFormObject(HWND form, WPARAM flags, LPARAM objectId
     if (!IsClientObject(objectId)) {
         return std::nullopt;
     }
-    return HandOver(MakeAccessible<FormAccessible>(form), flags);
+    return HandOverKept(form, flags, MakeAccessible<FormAccessible>);
 }
 
 namespace backend {

@@ -22,9 +22,19 @@ VARIANT SelfId() {
     return self;
 }
 
+std::optional<long> ChildIdOf(const VARIANT& child) {
+    if (child.vt == VT_EMPTY) {
+        return CHILDID_SELF;
+    }
+    if (child.vt == VT_I4) {
+        return child.lVal;
+    }
+    return std::nullopt;
+}
+
 HRESULT AnswerText(std::wstring_view text, BSTR* out) {
     if (out == nullptr) {
-        return E_INVALIDARG;
+        return E_POINTER;
     }
     if (text.empty()) {
         *out = nullptr;
@@ -36,7 +46,7 @@ HRESULT AnswerText(std::wstring_view text, BSTR* out) {
 
 HRESULT AnswerNumber(long number, VARIANT* out) {
     if (out == nullptr) {
-        return E_INVALIDARG;
+        return E_POINTER;
     }
     ole::VariantInit(out);
     out->vt = VT_I4;
@@ -71,7 +81,7 @@ ULONG StandardAccessible::Release() {
 
 HRESULT StandardAccessible::GetTypeInfoCount(UINT* count) {
     if (count == nullptr) {
-        return E_INVALIDARG;
+        return E_POINTER;
     }
     *count = 0;
     return S_OK;
@@ -93,81 +103,144 @@ HRESULT StandardAccessible::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARI
     return E_NOTIMPL;
 }
 
+namespace {
+
+// The child as the standard object takes it: VT_EMPTY as CHILDID_SELF.
+VARIANT Named(const VARIANT& child) {
+    return child.vt == VT_EMPTY ? SelfId() : child;
+}
+
+} // namespace
+
 HRESULT StandardAccessible::get_accParent(IDispatch** parent) {
+    if (parent == nullptr) {
+        return E_POINTER;
+    }
     return standard_->get_accParent(parent);
 }
 
 HRESULT StandardAccessible::get_accChildCount(long* count) {
+    if (count == nullptr) {
+        return E_POINTER;
+    }
     return standard_->get_accChildCount(count);
 }
 
 HRESULT StandardAccessible::get_accChild(VARIANT child, IDispatch** object) {
-    return standard_->get_accChild(child, object);
+    if (object == nullptr) {
+        return E_POINTER;
+    }
+    return standard_->get_accChild(Named(child), object);
 }
 
 HRESULT StandardAccessible::get_accName(VARIANT child, BSTR* name) {
-    return standard_->get_accName(child, name);
+    if (name == nullptr) {
+        return E_POINTER;
+    }
+    return standard_->get_accName(Named(child), name);
 }
 
 HRESULT StandardAccessible::get_accValue(VARIANT child, BSTR* value) {
-    return standard_->get_accValue(child, value);
+    if (value == nullptr) {
+        return E_POINTER;
+    }
+    return standard_->get_accValue(Named(child), value);
 }
 
 HRESULT StandardAccessible::get_accDescription(VARIANT child, BSTR* description) {
-    return standard_->get_accDescription(child, description);
+    if (description == nullptr) {
+        return E_POINTER;
+    }
+    return standard_->get_accDescription(Named(child), description);
 }
 
 HRESULT StandardAccessible::get_accRole(VARIANT child, VARIANT* role) {
-    return standard_->get_accRole(child, role);
+    if (role == nullptr) {
+        return E_POINTER;
+    }
+    return standard_->get_accRole(Named(child), role);
 }
 
 HRESULT StandardAccessible::get_accState(VARIANT child, VARIANT* state) {
-    return standard_->get_accState(child, state);
+    if (state == nullptr) {
+        return E_POINTER;
+    }
+    return standard_->get_accState(Named(child), state);
 }
 
 HRESULT StandardAccessible::get_accHelp(VARIANT child, BSTR* help) {
-    return standard_->get_accHelp(child, help);
+    if (help == nullptr) {
+        return E_POINTER;
+    }
+    return standard_->get_accHelp(Named(child), help);
 }
 
 HRESULT StandardAccessible::get_accHelpTopic(BSTR* file, VARIANT child, long* topic) {
-    return standard_->get_accHelpTopic(file, child, topic);
+    if (file == nullptr || topic == nullptr) {
+        return E_POINTER;
+    }
+    return standard_->get_accHelpTopic(file, Named(child), topic);
 }
 
 HRESULT StandardAccessible::get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) {
-    return standard_->get_accKeyboardShortcut(child, shortcut);
+    if (shortcut == nullptr) {
+        return E_POINTER;
+    }
+    return standard_->get_accKeyboardShortcut(Named(child), shortcut);
 }
 
 HRESULT StandardAccessible::get_accFocus(VARIANT* focused) {
+    if (focused == nullptr) {
+        return E_POINTER;
+    }
     return standard_->get_accFocus(focused);
 }
 
 HRESULT StandardAccessible::get_accSelection(VARIANT* selected) {
+    if (selected == nullptr) {
+        return E_POINTER;
+    }
     return standard_->get_accSelection(selected);
 }
 
 HRESULT StandardAccessible::get_accDefaultAction(VARIANT child, BSTR* action) {
-    return standard_->get_accDefaultAction(child, action);
+    if (action == nullptr) {
+        return E_POINTER;
+    }
+    return standard_->get_accDefaultAction(Named(child), action);
 }
 
 HRESULT StandardAccessible::accSelect(long how, VARIANT child) {
-    return standard_->accSelect(how, child);
+    return standard_->accSelect(how, Named(child));
 }
 
 HRESULT StandardAccessible::accLocation(long* left, long* top, long* width, long* height,
                                         VARIANT child) {
-    return standard_->accLocation(left, top, width, height, child);
+    if (left == nullptr || top == nullptr || width == nullptr || height == nullptr) {
+        return E_POINTER;
+    }
+    return standard_->accLocation(left, top, width, height, Named(child));
 }
 
 HRESULT StandardAccessible::accNavigate(long direction, VARIANT start, VARIANT* end) {
-    return standard_->accNavigate(direction, start, end);
+    if (end == nullptr) {
+        return E_POINTER;
+    }
+    if (direction <= NAVDIR_MIN || direction >= NAVDIR_MAX) {
+        return E_INVALIDARG;
+    }
+    return standard_->accNavigate(direction, Named(start), end);
 }
 
 HRESULT StandardAccessible::accHitTest(long x, long y, VARIANT* hit) {
+    if (hit == nullptr) {
+        return E_POINTER;
+    }
     return standard_->accHitTest(x, y, hit);
 }
 
 HRESULT StandardAccessible::accDoDefaultAction(VARIANT child) {
-    return standard_->accDoDefaultAction(child);
+    return standard_->accDoDefaultAction(Named(child));
 }
 
 HRESULT StandardAccessible::put_accName(VARIANT, BSTR) {
@@ -214,6 +287,32 @@ std::optional<LRESULT> HandOver(const ComPtr<IAccessible>& object, WPARAM flags)
         return std::nullopt;
     }
     return answer;
+}
+
+namespace {
+
+// The window property that holds the kept object's reference.
+constexpr wchar_t kKeptObject[] = L"DuelAccessibleObject";
+
+} // namespace
+
+std::optional<LRESULT> HandOverKept(HWND window, WPARAM flags, ComPtr<IAccessible> (*make)(HWND)) {
+    auto* kept = static_cast<IAccessible*>(GetPropW(window, kKeptObject));
+    if (kept == nullptr) {
+        ComPtr<IAccessible> made = make(window);
+        if (!made || !SetPropW(window, kKeptObject, made.Get())) {
+            return HandOver(made, flags);
+        }
+        kept = made.Detach();
+    }
+    kept->AddRef();
+    return HandOver(ComPtr<IAccessible>::Adopt(kept), flags);
+}
+
+void ReleaseKept(HWND window) {
+    if (auto* kept = static_cast<IAccessible*>(RemovePropW(window, kKeptObject))) {
+        kept->Release();
+    }
 }
 
 } // namespace vcl

@@ -89,6 +89,9 @@ template <class T, class... Args> ComPtr<IAccessible> MakeAccessible(HWND window
 
 // CHILDID_SELF as a VARIANT, the child id of an object itself.
 VARIANT SelfId();
+// The child id a client named: VT_EMPTY names the object itself, as the
+// system's own objects take it; nothing for a VARIANT that names no child.
+std::optional<long> ChildIdOf(const VARIANT& child);
 // A string for an out-parameter: a new BSTR, or S_FALSE with none if empty.
 HRESULT AnswerText(std::wstring_view text, BSTR* out);
 // A number for an out-parameter VARIANT.
@@ -101,5 +104,12 @@ namespace vcl {
 // WM_GETOBJECT's answer that hands object to the client that asked, in this
 // thread's COM apartment; nothing if it cannot be handed over.
 std::optional<LRESULT> HandOver(const ComPtr<IAccessible>& object, WPARAM flags);
+
+// The one object window answers WM_GETOBJECT with: made by make at the first
+// request and kept with the window, so that every request, answered or not,
+// hands out the same object; nothing if make makes none.
+std::optional<LRESULT> HandOverKept(HWND window, WPARAM flags, ComPtr<IAccessible> (*make)(HWND));
+// Lets go of window's kept object, as the window goes (WM_NCDESTROY).
+void ReleaseKept(HWND window);
 
 } // namespace vcl

@@ -1,0 +1,104 @@
+"""The Windows program against a careless or hostile MSAA client, under Wine:
+10,000 WM_GETOBJECT requests whose answers are never collected must leave
+the program's private bytes about where they were (one object per window,
+not one per request); then every method called inside the program with null
+out-pointers must answer E_POINTER, VT_EMPTY must name the object itself, an
+unknown navigation direction must answer E_INVALIDARG, and the navigation
+cases must land where they should (the last child is the button's object).
+The program must survive all of it and end normally when its window closes.
+
+usage: msaa_hostile.py MSAA_HOSTILE.EXE DUEL.EXE
+"""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
+from x11_session import Xvfb  # noqa: E402
+from duel_e2e import set_wine_dpi  # noqa: E402
+from verdict import verdict  # noqa: E402
+
+REQUESTS = 10000
+# What the system's own marshalling may keep of each uncollected answer;
+# an object of the program's own per request costs several times as much.
+MOST_BYTES_PER_REQUEST = 64
+
+
+def windows_path(path):
+    """Where Wine's Z: drive shows a Unix path."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def check_storm(output, failures):
+    found = re.search(r"private bytes (\d+), (\d+)", output)
+    if not found:
+        failures.append(f"no memory figures from the client: {output!r}")
+        return
+    before, after = map(int, found.groups())
+    if before == 0:
+        failures.append("the system gave no private bytes for the program")
+    per_request = (after - before) / REQUESTS
+    print(f"{REQUESTS} uncollected WM_GETOBJECT: private bytes {before} -> {after} "
+          f"({per_request:.0f} bytes a request)")
+    if per_request > MOST_BYTES_PER_REQUEST:
+        failures.append(f"each uncollected request kept {per_request:.0f} bytes alive, "
+                        f"more than {MOST_BYTES_PER_REQUEST}: objects pile up")
+
+
+def check_report(path, failures):
+    with open(path, encoding="utf-8") as report:
+        lines = report.read().splitlines()
+    ended = [line for line in lines if line.startswith(("ok ", "FAIL "))]
+    passed = sum(line.startswith("ok ") for line in ended)
+    print(f"{len(ended)} cases inside the program, {passed} as they should be")
+    failures += [line.removeprefix("FAIL ") for line in ended if line.startswith("FAIL ")]
+    if lines[-1:] != ["done"]:
+        last = lines[-1].removeprefix("started ") if lines else "the first case"
+        failures.append(f"the examination broke off at {last}: the program faulted there")
+
+
+def run(args):
+    failures = []
+    set_wine_dpi(96)
+    with tempfile.TemporaryDirectory() as work, Xvfb() as x:
+        report = os.path.join(work, "report.txt")
+        process = subprocess.Popen(["wine", args.program], env=x.environment(),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            window = x.find_window("Duel", timeout=30, process=process)
+            client = subprocess.run(["wine", args.client, str(REQUESTS), windows_path(report)],
+                                    env=x.environment(), capture_output=True, timeout=150,
+                                    check=False)
+            output = client.stdout.decode(errors="replace")
+            check_storm(output, failures)
+            if client.returncode != 0:
+                failures.append(f"the client failed: {client.stderr.decode(errors='replace').strip()}")
+            if process.poll() is not None:
+                failures.append(f"the program died under the client, with {process.returncode}")
+            elif os.path.exists(report):
+                check_report(report, failures)
+                x.close(window)
+                code = process.wait(timeout=15)
+                if code != 0:
+                    failures.append(f"exit code {code} after closing the window")
+            else:
+                failures.append("the hook inside the program wrote no report")
+        finally:
+            if process.poll() is None:
+                process.kill()
+    return verdict(failures)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("client")
+    parser.add_argument("program")
+    return run(parser.parse_args())
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,143 @@
+"""The Windows program unpacked into a folder where an attacker has put DLLs
+of their own under the names of the system libraries it loads itself: none
+of them may run, even with Wine told to prefer such a native copy to its own.
+
+A plain window that loads nothing itself runs first with every name planted:
+Wine's own libraries load some of them beside any program, by paths of
+Wine's making that no call of the program changes (its imm32 takes ole32
+from the program's folder at the first activation, and with it ole32's own
+imports). Those names are reported and left out of the program's folder; on
+Windows they are known DLLs, which a planted copy never replaces.
+
+A copy of the program then goes into a fresh folder beside a planted DLL for
+each other name; the planted DLL's DllMain leaves a marker file. The program
+starts in a private Xvfb, a screen reader's client (kept in its own folder,
+away from the planted copies) reads the window's accessible tree, which loads
+the MSAA and COM libraries, and the window is closed. A marker fails the
+test, and so does a tree without the window's own description of the outcome.
+
+usage: planted_dlls.py DUEL.EXE PLANTED.DLL MSAA_CLIENT.EXE PLAIN_WINDOW.EXE
+"""
+
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
+from x11_session import Xvfb  # noqa: E402
+from duel_e2e import set_wine_dpi  # noqa: E402
+from verdict import verdict  # noqa: E402
+
+# Every library the program loads itself rather than through its imports.
+PLANTED = ["oleacc", "ole32", "oleaut32", "shcore"]
+
+
+def windows_path(path):
+    """Where Wine's Z: drive shows a Unix path."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def prefer_native(env, names):
+    """WINEDLLOVERRIDES that load a native copy of each name first."""
+    overrides = [part for part in env.get("WINEDLLOVERRIDES", "").split(";") if part]
+    overrides.append(",".join(names) + "=n,b")
+    return ";".join(overrides)
+
+
+class Planted:
+    """A fresh folder holding a copy of program beside a planted DLL under
+    each of names."""
+
+    def __init__(self, program, planted, names):
+        self.names = names
+        self.work = tempfile.TemporaryDirectory()
+        self.folder = os.path.join(self.work.name, "unpacked")
+        self.markers = os.path.join(self.work.name, "markers")
+        os.mkdir(self.folder)
+        os.mkdir(self.markers)
+        shutil.copy(program, self.folder)
+        for name in names:
+            shutil.copy(planted, os.path.join(self.folder, f"{name}.dll"))
+        self.program = os.path.join(self.folder, os.path.basename(program))
+
+    def start(self, x):
+        env = x.environment(DUEL_PLANTED_MARKERS=windows_path(self.markers))
+        env["WINEDLLOVERRIDES"] = prefer_native(env, self.names)
+        return subprocess.Popen(["wine", self.program], env=env, cwd=self.folder,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def ran(self):
+        return sorted(name.removesuffix(".ran").lower() for name in os.listdir(self.markers))
+
+    def close(self):
+        self.work.cleanup()
+
+
+def run_window(x, planted, title, failures, while_open=lambda: None):
+    """Starts the planted copy, waits for its window, calls while_open, closes
+    the window; returns the names whose planted copy ran."""
+    process = planted.start(x)
+    try:
+        window = x.find_window(title, timeout=30, process=process)
+        while_open()
+        x.close(window)
+        code = process.wait(timeout=15)
+        if code != 0:
+            failures.append(f"{title}: exit code {code} after closing the window")
+    finally:
+        if process.poll() is None:
+            process.kill()
+            failures.append(f"{title} did not end when its window was closed")
+    return planted.ran()
+
+
+def run(args):
+    failures = []
+    set_wine_dpi(96)
+    with Xvfb() as x:
+        plain = Planted(args.plain_window, args.planted, PLANTED)
+        try:
+            # Wine loads its own at the window's first activation, just after it maps.
+            wines_own = run_window(x, plain, "Plain", failures, lambda: time.sleep(1))
+        finally:
+            plain.close()
+        names = [name for name in PLANTED if f"{name}.dll" not in wines_own]
+        program = Planted(args.program, args.planted, names)
+
+        def read_tree():
+            client = subprocess.run(["wine", args.client, "tree"], env=x.environment(),
+                                    capture_output=True, timeout=60, check=False)
+            if client.returncode != 0:
+                failures.append("the screen reader's client could not read the window: "
+                                f"{client.stderr.decode(errors='replace').strip()}")
+            elif not json.loads(client.stdout.decode("utf-8"))["window"]["description"]:
+                failures.append("the window's accessible object is not the program's own: "
+                                "it does not describe the outcome")
+
+        try:
+            ran = run_window(x, program, "Duel", failures, read_tree)
+        finally:
+            program.close()
+    print(f"run by Wine itself beside a plain window, so not planted: {', '.join(wines_own) or 'none'}")
+    print(f"planted beside the program: {', '.join(f'{name}.dll' for name in names)}")
+    print(f"run in the program: {', '.join(ran) or 'none'}")
+    failures += [f"the planted {name} ran in the program" for name in ran]
+    return verdict(failures)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("program")
+    parser.add_argument("planted")
+    parser.add_argument("client")
+    parser.add_argument("plain_window")
+    return run(parser.parse_args())
+
+
+if __name__ == "__main__":
+    sys.exit(main())
