@@ -14,7 +14,7 @@ each other name; the planted DLL's DllMain leaves a marker file. The program
 starts in a private Xvfb, a screen reader's client (kept in its own folder,
 away from the planted copies) reads the window's accessible tree, which loads
 the MSAA and COM libraries, and the window is closed. A marker fails the
-test, and so does a tree without the window's own description of the outcome.
+test, and so does a tree whose button does not describe the outcome.
 
 usage: planted_dlls.py DUEL.EXE PLANTED.DLL MSAA_CLIENT.EXE PLAIN_WINDOW.EXE
 """
@@ -115,9 +115,9 @@ def run(args):
             if client.returncode != 0:
                 failures.append("the screen reader's client could not read the window: "
                                 f"{client.stderr.decode(errors='replace').strip()}")
-            elif not json.loads(client.stdout.decode("utf-8"))["window"]["description"]:
+            elif not json.loads(client.stdout.decode("utf-8"))["buttonObject"]["description"]:
                 failures.append("the window's accessible object is not the program's own: "
-                                "it does not describe the outcome")
+                                "its button does not describe the outcome")
 
         try:
             ran = run_window(x, program, "Duel", failures, read_tree)
