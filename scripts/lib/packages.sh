@@ -46,9 +46,13 @@ NATIVE_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-wine)
 # What its tests need on top: GoogleTest, Google Benchmark, a private X server
 # driven from Python for the end-to-end test, dbus-launch, which a program
 # that starts a session bus of its own would leave running, and the AT-SPI
-# client, registry and bus through which the screen-reader tests read the window.
+# client, registry and bus through which the screen-reader tests read the window,
+# and hardening-check (devscripts) and objdump for the program's hardening.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 python3-xlib dbus-x11
-    python3-pyatspi at-spi2-core dbus)
+    python3-pyatspi at-spi2-core dbus devscripts binutils)
+
+# What scripts/valgrind needs to run the end-to-end check under memcheck.
+VALGRIND_PACKAGES=(valgrind xvfb xauth python3 python3-xlib)
 
 # What the Windows cross-build and its tests under Wine need.
 WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-i686-posix googletest wine wine32:i386 fonts-wine
