@@ -67,5 +67,8 @@ ensure_i386_architecture() {
     fi
 }
 
+# What scripts/test-fresh needs to make a fresh Debian 12 and keep a pristine copy.
+FRESH_PACKAGES=(debootstrap zstd git)
+
 # What making and checking the packages needs on top of the builds.
 PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream lintian devscripts binutils man-db)
