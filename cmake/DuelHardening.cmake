@@ -13,6 +13,8 @@ if(WIN32)
     target_compile_options(duel_hardening INTERFACE -fstack-protector-strong)
     target_link_options(duel_hardening INTERFACE -fstack-protector-strong)
 elseif(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+    # The suite checks the program for it.
+    set(DUEL_HARDENED TRUE)
     check_pie_supported(LANGUAGES CXX)
     set_target_properties(duel_hardening PROPERTIES INTERFACE_POSITION_INDEPENDENT_CODE ON)
     target_compile_options(duel_hardening INTERFACE -fstack-protector-strong -fstack-clash-protection)

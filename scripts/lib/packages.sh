@@ -47,11 +47,15 @@ NATIVE_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-wine)
 # driven from Python for the end-to-end test, dbus-launch, which a program
 # that starts a session bus of its own would leave running, the AT-SPI
 # client, registry and bus through which the screen-reader tests read the window,
-# and the screen reader itself, Orca, speaking through speech-dispatcher and
-# espeak-ng into libao's null sink; unshare gives it a process namespace.
+# the screen reader itself, Orca, speaking through speech-dispatcher and
+# espeak-ng into libao's null sink, and hardening-check (devscripts) and
+# objdump for the program's hardening.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 python3-xlib dbus-x11
     python3-pyatspi at-spi2-core dbus orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
-    libao4 util-linux)
+    libao4 devscripts binutils)
+
+# What scripts/valgrind needs to run the end-to-end check under memcheck.
+VALGRIND_PACKAGES=(valgrind xvfb xauth python3 python3-xlib)
 
 # What the Windows cross-build and its tests under Wine need.
 WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-i686-posix googletest wine wine32:i386 fonts-wine
@@ -65,6 +69,9 @@ ensure_i386_architecture() {
         install_step dpkg --add-architecture i386 && install_step apt-get update -qq
     fi
 }
+
+# What scripts/test-fresh needs to make a fresh Debian 12 and keep a pristine copy.
+FRESH_PACKAGES=(debootstrap zstd git)
 
 # What making and checking the packages needs on top of the builds.
 PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream lintian devscripts binutils man-db)

@@ -40,6 +40,26 @@ class Utterance:
         return f"{self.at:.3f} {self.text!r}"
 
 
+# Orca ends at once if pgrep finds another Orca of the same user anywhere on
+# the machine, and its --replace kills them. This desktop's Orca is its own,
+# so its pgrep sees no other.
+PGREP_SEEING_NO_OTHER_ORCA = """#!/bin/sh
+case " $* " in *" -x orca "*) exit 1 ;; esac
+exec /usr/bin/pgrep "$@"
+"""
+
+
+def alone(env, home):
+    """env with a pgrep first on its PATH that finds no other Orca."""
+    tools = os.path.join(home, "tools")
+    os.makedirs(tools, exist_ok=True)
+    pgrep = os.path.join(tools, "pgrep")
+    with open(pgrep, "w") as script:
+        script.write(PGREP_SEEING_NO_OTHER_ORCA)
+    os.chmod(pgrep, 0o755)
+    return dict(env, PATH=tools + os.pathsep + env.get("PATH", os.defpath))
+
+
 class ScreenReader:
     """speech-dispatcher and Orca on the session of bus and x, in bus's private
     home; ended when the block ends. Orca's debug log goes to a terminal, so
@@ -85,13 +105,11 @@ class ScreenReader:
         tty.setraw(self.slave)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
-        # Orca ends at once if another Orca of the same user runs anywhere on
-        # the machine, and its --replace kills them: in a process namespace of
-        # its own it sees none.
         self.orca = subprocess.Popen(
-            ["unshare", "--pid", "--fork", "--kill-child", "--mount-proc", "orca", "--disable", "braille", "--disable", "braille-monitor",
+            ["orca", "--disable", "braille", "--disable", "braille-monitor",
              "--disable", "main-window", "--debug-file", os.ttyname(self.slave)],
-            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.errors)
+            env=alone(env, home), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=self.errors)
         self.wait_for("Orca's greeting", lambda said: said.text.startswith("Screen reader on"),
                       since=0)
 

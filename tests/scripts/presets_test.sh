@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # A hand build with a preset, as README gives it, then a script, in one tree:
 # the script must reuse that tree, which it cannot when the two name different
-# generators. Runs the real presets and scripts on a project of a few lines, so
-# that it takes seconds.
+# generators. And scripts/run first on a machine without the test libraries,
+# then scripts/test in the same tree: the first builds only the program, the
+# second the tests too. Runs the real presets and scripts on a project of a
+# few lines, so that it takes seconds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/tests/scripts/verdict.sh"
@@ -15,10 +17,34 @@ cp "$root/cmake/mingw-w64-i686.cmake" "$tree/cmake/"
 cat >"$tree/CMakeLists.txt" <<'PROJECT'
 cmake_minimum_required(VERSION 3.25)
 project(probe NONE)
-enable_testing()
-add_test(NAME probe COMMAND ${CMAKE_COMMAND} -E true)
+option(DUEL_BUILD_TESTS "" ON)
+option(DUEL_BUILD_BENCH "" ON)
+# The program: a script that says it ran.
+file(WRITE ${CMAKE_BINARY_DIR}/app/duel "#!/bin/sh\necho the probe ran\n")
+file(CHMOD ${CMAKE_BINARY_DIR}/app/duel PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+add_custom_target(duel)
+# As a fresh machine is until scripts/test installs GoogleTest and Google Benchmark.
+if((DUEL_BUILD_TESTS OR DUEL_BUILD_BENCH) AND NOT EXISTS ${CMAKE_SOURCE_DIR}/test-libraries)
+    message(FATAL_ERROR "Could NOT find GTest")
+endif()
+if(DUEL_BUILD_TESTS)
+    enable_testing()
+    add_test(NAME probe COMMAND ${CMAKE_COMMAND} -E true)
+endif()
 PROJECT
 cd "$tree"
+
+if ! DISPLAY=:probe scripts/run >script.log 2>&1 </dev/null; then
+    fail "scripts/run without the test libraries:"
+    cat script.log
+fi
+touch test-libraries
+DUEL_PRESET=default scripts/test >script.log 2>&1 || true
+grep -q 'tests passed, 0 tests failed out of 1$' script.log || {
+    fail "scripts/test after scripts/run in the same tree ran not the one test:"
+    cat script.log
+}
+rm -rf build
 
 for preset in default windows-x86; do
     cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" >/dev/null
