@@ -2,14 +2,18 @@
 resident memory of the Duel window against two floors in one run: a bare Qt
 window, and a window with one label and one button in the board's font (the
 text floor). The programs take turns run after run, so a busy machine slows
-them alike; medians are printed, offscreen and under Xvfb.
+them alike; medians are printed, offscreen and under Xvfb, and under Xvfb
+with a live session bus, which Duel asks once whether it answers.
 
 usage: startup_bench.py DUEL BARE TEXT [RUNS]   (each a *_first_paint build)
 """
 
+import contextlib
 import os
 import statistics
+import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
@@ -51,6 +55,26 @@ def rows(name, programs, env, runs):
              f"{bare_m / 1024:.1f} MiB", f"x{duel_m / text_m:.3f}", f"x{duel_m / bare_m:.3f}")]
 
 
+@contextlib.contextmanager
+def private_session_bus():
+    """The address of a session bus of our own with no services to start."""
+    with tempfile.TemporaryDirectory() as folder:
+        config = os.path.join(folder, "session.conf")
+        with open(config, "w") as out:
+            out.write(f"""<busconfig><type>session</type><listen>unix:path={folder}/bus</listen>
+<auth>EXTERNAL</auth><policy context="default"><allow send_destination="*" eavesdrop="true"/>
+<allow eavesdrop="true"/><allow own="*"/></policy></busconfig>""")
+        bus = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile",
+                                "--print-address=1"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               text=True)
+        try:
+            yield bus.stdout.readline().strip()
+        finally:
+            bus.terminate()
+            bus.wait(timeout=10)
+            bus.stdout.close()
+
+
 def main(duel, bare, text, runs="40"):
     programs = [os.path.abspath(p) for p in (duel, bare, text)]
     # No session bus for any of them: Duel starts none, and a floor left to try
@@ -59,7 +83,10 @@ def main(duel, bare, text, runs="40"):
     base["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
     table = rows("offscreen", programs, dict(base, QT_QPA_PLATFORM="offscreen"), int(runs))
     with Xvfb() as x:
-        table += rows("Xvfb", programs, x.environment(), int(runs))
+        table += rows("Xvfb", programs, x.environment(DBUS_SESSION_BUS_ADDRESS="disabled:"), int(runs))
+        with private_session_bus() as address:
+            table += rows("Xvfb, bus", programs,
+                          x.environment(DBUS_SESSION_BUS_ADDRESS=address), int(runs))
     print(f"{'':36} {'Duel':>9} {'text':>9} {'bare':>9} {'Duel/text':>10} {'Duel/bare':>10}")
     for row in table:
         print(f"{row[0]:36} " + " ".join(f"{cell:>9}" for cell in row[1:4]) +
