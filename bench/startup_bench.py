@@ -8,16 +8,14 @@ with a live session bus, which Duel asks once whether it answers.
 usage: startup_bench.py DUEL BARE TEXT [RUNS]   (each a *_first_paint build)
 """
 
-import contextlib
 import os
 import statistics
-import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
 from x11_session import Xvfb  # noqa: E402
+from session_bus import private_session_bus  # noqa: E402
 
 
 QUIET = [(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
@@ -55,26 +53,6 @@ def rows(name, programs, env, runs):
              f"{bare_m / 1024:.1f} MiB", f"x{duel_m / text_m:.3f}", f"x{duel_m / bare_m:.3f}")]
 
 
-@contextlib.contextmanager
-def private_session_bus():
-    """The address of a session bus of our own with no services to start."""
-    with tempfile.TemporaryDirectory() as folder:
-        config = os.path.join(folder, "session.conf")
-        with open(config, "w") as out:
-            out.write(f"""<busconfig><type>session</type><listen>unix:path={folder}/bus</listen>
-<auth>EXTERNAL</auth><policy context="default"><allow send_destination="*" eavesdrop="true"/>
-<allow eavesdrop="true"/><allow own="*"/></policy></busconfig>""")
-        bus = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile",
-                                "--print-address=1"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                               text=True)
-        try:
-            yield bus.stdout.readline().strip()
-        finally:
-            bus.terminate()
-            bus.wait(timeout=10)
-            bus.stdout.close()
-
-
 def main(duel, bare, text, runs="40"):
     programs = [os.path.abspath(p) for p in (duel, bare, text)]
     # No session bus for any of them: Duel starts none, and a floor left to try
@@ -84,7 +62,7 @@ def main(duel, bare, text, runs="40"):
     table = rows("offscreen", programs, dict(base, QT_QPA_PLATFORM="offscreen"), int(runs))
     with Xvfb() as x:
         table += rows("Xvfb", programs, x.environment(DBUS_SESSION_BUS_ADDRESS="disabled:"), int(runs))
-        with private_session_bus() as address:
+        with private_session_bus() as (address, _):
             table += rows("Xvfb, bus", programs,
                           x.environment(DBUS_SESSION_BUS_ADDRESS=address), int(runs))
     print(f"{'':36} {'Duel':>9} {'text':>9} {'bare':>9} {'Duel/text':>10} {'Duel/bare':>10}")

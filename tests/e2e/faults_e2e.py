@@ -26,6 +26,7 @@ from concurrent.futures import ThreadPoolExecutor
 from Xlib import X
 from Xlib.ext import xtest
 
+from session_bus import private_session_bus
 from x11_session import Xvfb
 from verdict import verdict
 
@@ -149,11 +150,7 @@ def check_silent_session_bus(program, failures):
             check_opens_and_says(program, failures, x,
                                  x.environment(DBUS_SESSION_BUS_ADDRESS=f"unix:path={path}"),
                                  "silent session bus", "session bus")
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
-                                f"--address=unix:path={runtime}/bus"],
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        try:
-            address = bus.stdout.readline().strip()
+        with private_session_bus() as (address, bus):
             bus.send_signal(signal.SIGSTOP)
             check_opens_and_says(program, failures, x, x.environment(DBUS_SESSION_BUS_ADDRESS=address),
                                  "stopped session bus", "session bus")
@@ -161,11 +158,6 @@ def check_silent_session_bus(program, failures):
             # The same bus answering: the program takes it and says nothing.
             check_runs_quietly(program, failures, x, x.environment(DBUS_SESSION_BUS_ADDRESS=address),
                                "live session bus")
-        finally:
-            bus.send_signal(signal.SIGCONT)
-            bus.terminate()
-            bus.wait(timeout=10)
-            bus.stdout.close()
 
 
 def check_runs_quietly(program, failures, x, env, name):
