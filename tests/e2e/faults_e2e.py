@@ -142,14 +142,18 @@ def check_opens_and_says(program, failures, x, env, name, wanted):
 
 
 def check_silent_session_bus(program, failures):
-    """A bus socket that takes the connection and never answers, and a real bus
-    stopped with SIGSTOP: neither holds the window back, and either is told."""
+    """A bus socket that takes the connection and never answers, named by
+    DBUS_SESSION_BUS_ADDRESS or found as the user bus in XDG_RUNTIME_DIR, and a
+    real bus stopped with SIGSTOP: none holds the window back, and each is told."""
     with tempfile.TemporaryDirectory() as runtime, Xvfb() as x:
-        path = os.path.join(runtime, "silent-bus")
+        path = os.path.join(runtime, "bus")
         with silent_server(path):
             check_opens_and_says(program, failures, x,
                                  x.environment(DBUS_SESSION_BUS_ADDRESS=f"unix:path={path}"),
                                  "silent session bus", "session bus")
+            user_bus = {k: v for k, v in x.environment(XDG_RUNTIME_DIR=runtime).items()
+                        if k != "DBUS_SESSION_BUS_ADDRESS"}
+            check_opens_and_says(program, failures, x, user_bus, "silent user bus", "session bus")
         with private_session_bus() as (address, bus):
             bus.send_signal(signal.SIGSTOP)
             check_opens_and_says(program, failures, x, x.environment(DBUS_SESSION_BUS_ADDRESS=address),
