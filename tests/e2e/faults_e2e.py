@@ -80,7 +80,8 @@ def check_wayland_without_x(program, failures):
 
 @contextlib.contextmanager
 def silent_server(path):
-    """A UNIX socket at path that takes every connection and never says a word."""
+    """A UNIX socket at path ('\\0' first for the abstract namespace) that takes
+    every connection and never says a word."""
     listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     listener.bind(path)
     listener.listen(16)
@@ -142,18 +143,25 @@ def check_opens_and_says(program, failures, x, env, name, wanted):
 
 
 def check_silent_session_bus(program, failures):
-    """A bus socket that takes the connection and never answers, named by
-    DBUS_SESSION_BUS_ADDRESS or found as the user bus in XDG_RUNTIME_DIR, and a
-    real bus stopped with SIGSTOP: none holds the window back, and each is told."""
-    with tempfile.TemporaryDirectory() as runtime, Xvfb() as x:
+    """A bus socket that takes the connection and never answers, however the
+    session names it, and a real bus stopped with SIGSTOP: none holds the
+    window back, and each is told."""
+    abstract = f"duel-silent-bus-{os.getpid()}"
+    with tempfile.TemporaryDirectory() as runtime, Xvfb() as x, \
+            silent_server(os.path.join(runtime, "bus")), silent_server("\0" + abstract):
         path = os.path.join(runtime, "bus")
-        with silent_server(path):
-            check_opens_and_says(program, failures, x,
-                                 x.environment(DBUS_SESSION_BUS_ADDRESS=f"unix:path={path}"),
-                                 "silent session bus", "session bus")
-            user_bus = {k: v for k, v in x.environment(XDG_RUNTIME_DIR=runtime).items()
-                        if k != "DBUS_SESSION_BUS_ADDRESS"}
-            check_opens_and_says(program, failures, x, user_bus, "silent user bus", "session bus")
+        escaped = path.replace("/", "%2f")
+        user_bus = {k: v for k, v in x.environment(XDG_RUNTIME_DIR=runtime).items()
+                    if k != "DBUS_SESSION_BUS_ADDRESS"}
+        for name, env in [
+                ("silent session bus", x.environment(DBUS_SESSION_BUS_ADDRESS=f"unix:path={path}")),
+                ("silent bus, escaped path", x.environment(DBUS_SESSION_BUS_ADDRESS=f"unix:path={escaped}")),
+                ("silent bus, abstract socket",
+                 x.environment(DBUS_SESSION_BUS_ADDRESS=f"unix:abstract={abstract},guid=0")),
+                ("silent bus after one that is not there", x.environment(
+                    DBUS_SESSION_BUS_ADDRESS=f"unix:path={runtime}/none;unix:path={path}")),
+                ("silent user bus", user_bus)]:
+            check_opens_and_says(program, failures, x, env, name, "session bus")
         with private_session_bus() as (address, bus):
             bus.send_signal(signal.SIGSTOP)
             check_opens_and_says(program, failures, x, x.environment(DBUS_SESSION_BUS_ADDRESS=address),
