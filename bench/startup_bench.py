@@ -2,7 +2,8 @@
 resident memory of the Duel window against two floors in one run: a bare Qt
 window, and a window with one label and one button in the board's font (the
 text floor). The programs take turns run after run, so a busy machine slows
-them alike; medians are printed, offscreen and under Xvfb.
+them alike; medians are printed, offscreen and under Xvfb, and under Xvfb
+with a live session bus, which Duel asks once whether it answers.
 
 usage: startup_bench.py DUEL BARE TEXT [RUNS]   (each a *_first_paint build)
 """
@@ -14,6 +15,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
 from x11_session import Xvfb  # noqa: E402
+from session_bus import private_session_bus  # noqa: E402
 
 
 QUIET = [(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
@@ -59,7 +61,10 @@ def main(duel, bare, text, runs="40"):
     base["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
     table = rows("offscreen", programs, dict(base, QT_QPA_PLATFORM="offscreen"), int(runs))
     with Xvfb() as x:
-        table += rows("Xvfb", programs, x.environment(), int(runs))
+        table += rows("Xvfb", programs, x.environment(DBUS_SESSION_BUS_ADDRESS="disabled:"), int(runs))
+        with private_session_bus() as (address, _):
+            table += rows("Xvfb, bus", programs,
+                          x.environment(DBUS_SESSION_BUS_ADDRESS=address), int(runs))
     print(f"{'':36} {'Duel':>9} {'text':>9} {'bare':>9} {'Duel/text':>10} {'Duel/bare':>10}")
     for row in table:
         print(f"{row[0]:36} " + " ".join(f"{cell:>9}" for cell in row[1:4]) +

@@ -41,8 +41,9 @@ ensure_packages() {
         install_step env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# What the native program needs to build and run.
-NATIVE_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-wine)
+# What the native program needs to build and run; Xlib, which Qt's X11 platform
+# loads anyway, for its own word on a broken X connection and for Xft.dpi.
+NATIVE_PACKAGES=(cmake ninja-build g++ qt6-base-dev libx11-dev fonts-wine)
 # What its tests need on top: GoogleTest, Google Benchmark, a private X server
 # driven from Python for the end-to-end test, dbus-launch, which a program
 # that starts a session bus of its own would leave running, the AT-SPI

@@ -410,7 +410,7 @@ def main():
     parser.add_argument("--wrapper", default="", help="command that starts the program, e.g. 'valgrind -q'")
     parser.add_argument("--timeout", type=float, default=60.0, help="seconds to wait for each sight")
     parser.add_argument("--env", action="append", default=[], metavar="NAME=VALUE")
-    parser.add_argument("--xft-dpi", type=int, default=0, help="Xft.dpi, when not the --dpi")
+    parser.add_argument("--xft-dpi", default="", help="Xft.dpi, when not the --dpi (any text)")
     parser.add_argument("--min-glyph", type=int, default=0, help="least ink height of a glyph, in pixels")
     parser.add_argument("--button-frame", type=int, help="the button's frame in pixels, where the "
                         "toolkit draws it otherwise than one pixel at the scale")

@@ -1,22 +1,39 @@
 """Faults a user can meet, met by the real program: started with no display
-at all, with one that cannot be opened, or with a Wayland compositor and no
-X server; its X server going away while the window is open; and a desktop
-with no session bus, where the program must leave nothing behind.
+at all, with one that cannot be opened, with a Wayland compositor and no
+X server, with a compositor or a session bus that never answers, or with a
+platform Qt does not have; its X server going away in the middle of a storm
+of clicks; and a desktop with no session bus, where the program must leave
+nothing behind.
 
 usage: faults_e2e.py PROGRAM
 """
 
+import contextlib
 import ctypes
 import glob
 import os
+import random
 import shutil
+import signal
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+from concurrent.futures import ThreadPoolExecutor
 
+from Xlib import X
+from Xlib.ext import xtest
+
+from session_bus import private_session_bus
 from x11_session import Xvfb
 from verdict import verdict
+
+# A person gives up on a window that has not opened by then.
+WINDOW_WAIT = 5.0
+# Rounds of the X server dying under a click storm, and how many run at once.
+SERVER_DEATHS, AT_ONCE = 50, 8
 
 
 def bare_environment(**extra):
@@ -26,12 +43,21 @@ def bare_environment(**extra):
     return env
 
 
+def said_lines(text):
+    return [line for line in text.splitlines() if line.strip()]
+
+
 def check_no_display(program, failures, wanted="display", **display):
-    """One line that says why, with the word wanted in it, and a plain non-zero exit."""
+    """One line that says why, with the word wanted in it, and a plain non-zero exit,
+    within a few seconds."""
     name = ", ".join(f"{k}={v}" for k, v in display.items()) or "no DISPLAY"
-    result = subprocess.run([program], env=bare_environment(**display), capture_output=True, text=True,
-                            timeout=30)
-    lines = [line for line in result.stderr.splitlines() if line.strip()]
+    try:
+        result = subprocess.run([program], env=bare_environment(**display), capture_output=True,
+                                text=True, timeout=10)
+    except subprocess.TimeoutExpired:
+        failures.append(f"{name}: still running after 10 s, with no window and no word")
+        return
+    lines = said_lines(result.stderr)
     print(f"{name}: exit {result.returncode}, said {lines}")
     if result.returncode <= 0:
         failures.append(f"{name}: exit code {result.returncode}, wanted a plain non-zero exit")
@@ -52,26 +78,215 @@ def check_wayland_without_x(program, failures):
                          WAYLAND_DISPLAY="wayland-duel-test", XDG_RUNTIME_DIR=runtime)
 
 
-def check_server_dies(program, failures):
+@contextlib.contextmanager
+def silent_server(path):
+    """A UNIX socket at path ('\\0' first for the abstract namespace) that takes
+    every connection and never says a word."""
+    listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    listener.bind(path)
+    listener.listen(16)
+    taken = []
+
+    def take():
+        with contextlib.suppress(OSError):  # closed when the block ends
+            while True:
+                taken.append(listener.accept()[0])
+
+    threading.Thread(target=take, daemon=True).start()
+    try:
+        yield
+    finally:
+        listener.shutdown(socket.SHUT_RDWR)
+        listener.close()
+        for connection in taken:
+            connection.close()
+
+
+def check_silent_wayland(program, failures):
+    """A compositor that takes the connection and never answers: the program
+    ends with its one line when there is no X server, and opens its window
+    through X11 when there is one."""
+    with tempfile.TemporaryDirectory() as runtime:
+        name = "wayland-silent"
+        with silent_server(os.path.join(runtime, name)):
+            check_no_display(program, failures, "WAYLAND_DISPLAY", WAYLAND_DISPLAY=name,
+                             XDG_RUNTIME_DIR=runtime)
+            for asked in ({"QT_QPA_PLATFORM": "wayland"}, {"XDG_SESSION_TYPE": "wayland"}):
+                with Xvfb() as x:
+                    check_opens_and_says(program, failures, x,
+                                         x.environment(WAYLAND_DISPLAY=name, XDG_RUNTIME_DIR=runtime,
+                                                       **asked),
+                                         f"silent compositor, {asked}", "Wayland compositor")
+
+
+def check_opens_and_says(program, failures, x, env, name, wanted):
+    """The window opens within WINDOW_WAIT and the program says one line, with
+    wanted in it; the window then closes as usual."""
+    started = time.monotonic()
+    process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                               text=True)
+    try:
+        window = x.find_window("Duel", timeout=WINDOW_WAIT, process=process)
+        print(f"{name}: the window opened in {time.monotonic() - started:.2f} s")
+        x.close(window)
+        process.wait(timeout=15)
+    except (TimeoutError, RuntimeError, subprocess.TimeoutExpired) as error:
+        failures.append(f"{name}: {error}")
+    finally:
+        if process.poll() is None:
+            process.kill()
+    lines = said_lines(process.stderr.read())
+    process.stderr.close()
+    print(f"{name}: said {lines}")
+    if len(lines) != 1 or wanted not in lines[0]:
+        failures.append(f"{name}: wanted one line about the {wanted}, got {lines}")
+
+
+def check_silent_session_bus(program, failures):
+    """A bus socket that takes the connection and never answers, however the
+    session names it, and a real bus stopped with SIGSTOP: none holds the
+    window back, and each is told."""
+    abstract = f"duel-silent-bus-{os.getpid()}"
+    with tempfile.TemporaryDirectory() as runtime, Xvfb() as x, \
+            silent_server(os.path.join(runtime, "bus")), silent_server("\0" + abstract):
+        path = os.path.join(runtime, "bus")
+        escaped = path.replace("/", "%2f")
+        user_bus = {k: v for k, v in x.environment(XDG_RUNTIME_DIR=runtime).items()
+                    if k != "DBUS_SESSION_BUS_ADDRESS"}
+        for name, env in [
+                ("silent session bus", x.environment(DBUS_SESSION_BUS_ADDRESS=f"unix:path={path}")),
+                ("silent bus, escaped path", x.environment(DBUS_SESSION_BUS_ADDRESS=f"unix:path={escaped}")),
+                ("silent bus, abstract socket",
+                 x.environment(DBUS_SESSION_BUS_ADDRESS=f"unix:abstract={abstract},guid=0")),
+                ("silent bus after one that is not there", x.environment(
+                    DBUS_SESSION_BUS_ADDRESS=f"unix:path={runtime}/none;unix:path={path}")),
+                ("silent user bus", user_bus)]:
+            check_opens_and_says(program, failures, x, env, name, "session bus")
+        with private_session_bus() as (address, bus):
+            bus.send_signal(signal.SIGSTOP)
+            check_opens_and_says(program, failures, x, x.environment(DBUS_SESSION_BUS_ADDRESS=address),
+                                 "stopped session bus", "session bus")
+            bus.send_signal(signal.SIGCONT)
+            # The same bus answering: the program takes it and says nothing.
+            check_runs_quietly(program, failures, x, x.environment(DBUS_SESSION_BUS_ADDRESS=address),
+                               "live session bus")
+
+
+def check_runs_quietly(program, failures, x, env, name):
+    process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                               text=True)
+    try:
+        x.close(x.find_window("Duel", timeout=30, process=process))
+        process.wait(timeout=15)
+    except (TimeoutError, RuntimeError, subprocess.TimeoutExpired) as error:
+        failures.append(f"{name}: {error}")
+    finally:
+        if process.poll() is None:
+            process.kill()
+    said = process.stderr.read().strip()
+    process.stderr.close()
+    print(f"{name}: said {said!r}")
+    if said:
+        failures.append(f"{name}: the program said {said!r}")
+
+
+def check_unknown_platform(program, failures):
+    """A platform Qt does not have, on a display that works: the line names the
+    platform, not the display."""
+    with Xvfb() as x:
+        result = subprocess.run([program], env=x.environment(QT_QPA_PLATFORM="garbage"),
+                                capture_output=True, text=True, timeout=30)
+    lines = said_lines(result.stderr)
+    print(f"QT_QPA_PLATFORM=garbage: exit {result.returncode}, said {lines}")
+    if result.returncode != 1:
+        failures.append(f"QT_QPA_PLATFORM=garbage: exit code {result.returncode}, wanted 1")
+    if len(lines) != 1 or "QT_QPA_PLATFORM=garbage" not in lines[0] or "DISPLAY=" in lines[0]:
+        failures.append(f"QT_QPA_PLATFORM=garbage: wanted one line naming the platform, got {lines}")
+    if "einstall" in result.stderr:
+        failures.append("QT_QPA_PLATFORM=garbage: advises reinstalling")
+
+
+def ignores_broken_pipes(pid):
+    """Whether the process ignores SIGPIPE, so that a write to a server that has
+    gone fails instead of killing it."""
+    with open(f"/proc/{pid}/status") as status:
+        ignored = next(int(line.split()[1], 16) for line in status if line.startswith("SigIgn:"))
+    return bool(ignored & (1 << (signal.SIGPIPE - 1)))
+
+
+def server_dies_in_storm(program, round_number):
+    """One round: the window opens, clicks rain on its button, and the X server
+    is killed at a moment chosen at random. What the program did about it."""
+    # Half the rounds kill it at once, while the program still holds a burst
+    # of clicks to answer: Xlib then meets the break before Qt's event loop.
+    moment = random.Random(round_number).uniform(0.02, 0.3) if round_number % 2 else 0.0
     with Xvfb() as x:
         process = subprocess.Popen([program], env=x.environment(), stdout=subprocess.DEVNULL,
                                    stderr=subprocess.PIPE, text=True)
         try:
-            x.find_window("Duel", process=process)
+            window = x.find_window("Duel", timeout=30, process=process)
+            ignores = ignores_broken_pipes(process.pid)
+            left, top = x.origin(window)
+            xtest.fake_input(x.display, X.MotionNotify, x=left + 128, y=top + 120)
+            raining = threading.Event()
+            raining.set()
+
+            def rain():
+                with contextlib.suppress(Exception):  # the server is gone
+                    for _ in range(200):
+                        xtest.fake_input(x.display, X.ButtonPress, 1)
+                        xtest.fake_input(x.display, X.ButtonRelease, 1)
+                    x.display.flush()
+                    burst.set()
+                    while raining.is_set():
+                        for _ in range(5):
+                            xtest.fake_input(x.display, X.ButtonPress, 1)
+                            xtest.fake_input(x.display, X.ButtonRelease, 1)
+                        x.display.flush()
+                        time.sleep(0.001)
+
+            burst = threading.Event()
+            storm = threading.Thread(target=rain)
+            storm.start()
+            burst.wait(timeout=10)
+            time.sleep(moment)
             x.process.kill()
             x.process.wait()
-            started = time.monotonic()
+            raining.clear()
+            storm.join()
             code = process.wait(timeout=15)
-            print(f"X server killed: the program ended in {time.monotonic() - started:.2f} s with exit {code}")
-            if code <= 0:
-                failures.append(f"after the X server died: exit code {code}, wanted a plain non-zero exit")
-                print(process.stderr.read())
-        except subprocess.TimeoutExpired:
-            failures.append("the program hung after its X server died")
+        except (TimeoutError, RuntimeError, subprocess.TimeoutExpired) as error:
+            return None, str(error), False
         finally:
             if process.poll() is None:
                 process.kill()
+            said = said_lines(process.stderr.read())
             process.stderr.close()
+    return code, said, ignores
+
+
+def check_server_dies(program, failures):
+    """In every round the program ends with exit code 1 and one line about the
+    broken connection, never by a signal, and it ignores SIGPIPE, which a write
+    racing the server's death would otherwise raise."""
+    started = time.monotonic()
+    with ThreadPoolExecutor(AT_ONCE) as pool:
+        rounds = list(pool.map(lambda n: server_dies_in_storm(program, n), range(SERVER_DEATHS)))
+    endings = {}
+    for number, (code, said, ignores) in enumerate(rounds):
+        ending = (f"killed by {signal.Signals(-code).name}" if code is not None and code < 0
+                  else f"exit {code}")
+        endings[ending] = endings.get(ending, 0) + 1
+        if code is None:
+            failures.append(f"X server death, round {number}: {said}")
+        elif code != 1 or len(said) != 1 or "X11 connection broke" not in said[0]:
+            failures.append(f"X server death, round {number}: {ending}, said {said}; wanted exit 1 "
+                            "and one line about the broken X11 connection")
+    heedless = sum(1 for code, _, ignores in rounds if code is not None and not ignores)
+    if heedless:
+        failures.append(f"X server death: SIGPIPE not ignored in {heedless} of {SERVER_DEATHS} rounds")
+    print(f"X server killed in a click storm, {SERVER_DEATHS} rounds in {time.monotonic() - started:.1f} s: "
+          f"{endings}")
 
 
 def adopt_orphans():
@@ -144,7 +359,10 @@ def main(program):
     check_no_display(program, failures)
     check_no_display(program, failures, DISPLAY=":999")
     check_wayland_without_x(program, failures)
+    check_silent_wayland(program, failures)
+    check_unknown_platform(program, failures)
     check_server_dies(program, failures)
+    check_silent_session_bus(program, failures)
     check_no_session_bus(program, failures)
     return verdict(failures)
 

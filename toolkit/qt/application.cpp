@@ -1,34 +1,25 @@
 #include "backend.h"
 #include "scale.h"
+#include "start_up.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QImage>
-#include <QLibraryInfo>
 #include <QPixmap>
 #include <QResource>
-#include <QScreen>
 #include <QStyleFactory>
 
-#include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <utility>
 
 namespace vcl {
 
 namespace {
-
-// The environment is changed only before Qt starts any thread, so reading it
-// is safe at any time.
-const char* Variable(const char* name) {
-    return std::getenv(name); // NOLINT(concurrency-mt-unsafe)
-}
 
 // Where Debian's fonts-wine keeps a Tahoma that fontconfig does not scan.
 constexpr const char* kWineTahoma = "/usr/share/wine/fonts/tahoma.ttf";
@@ -37,9 +28,16 @@ constexpr const char* kWineTahoma = "/usr/share/wine/fonts/tahoma.ttf";
 // inch; Qt's own scaling, or a factor from the environment, would grow it by
 // another rule or twice.
 void KeepQtFromScaling() {
-    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1); // NOLINT(concurrency-mt-unsafe)
-    unsetenv("QT_SCALE_FACTOR");                 // NOLINT(concurrency-mt-unsafe)
-    unsetenv("QT_SCREEN_SCALE_FACTORS");         // NOLINT(concurrency-mt-unsafe)
+    SetVariable("QT_ENABLE_HIGHDPI_SCALING", "0");
+    unsetenv("QT_SCALE_FACTOR");         // NOLINT(concurrency-mt-unsafe): no thread yet
+    unsetenv("QT_SCREEN_SCALE_FACTORS"); // NOLINT(concurrency-mt-unsafe)
+}
+
+// A display server that goes away while Qt writes to it would end the program
+// with a signal and no word; ignored, the write fails and Qt's error path
+// reports the broken connection.
+void SurviveBrokenConnections() {
+    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
 }
 
 void MakeTahomaAvailable() {
@@ -51,68 +49,13 @@ void MakeTahomaAvailable() {
     }
 }
 
-// Qt 6.4 tries X11 alone unless the session's type says Wayland; with a
-// compositor and no X server the window can only open through Wayland.
-void ChooseWaylandWithoutX() {
-    if (Variable("QT_QPA_PLATFORM") == nullptr && Variable("DISPLAY") == nullptr &&
-        Variable("WAYLAND_DISPLAY") != nullptr) {
-        setenv("QT_QPA_PLATFORM", "wayland", 1); // NOLINT(concurrency-mt-unsafe): no thread yet
-    }
-}
-
-// With no session bus there is no screen reader to talk to, and Qt's
-// accessibility bridge would have libdbus launch a bus of its own, which
-// outlives the program and leaves a file under $HOME. libdbus finds a user bus
-// in $XDG_RUNTIME_DIR/bus by itself; an unknown transport fails at once.
-void StartNoSessionBus() {
-    if (const char* address = Variable("DBUS_SESSION_BUS_ADDRESS");
-        address != nullptr && *address != '\0') {
-        return;
-    }
-    if (const char* runtime = Variable("XDG_RUNTIME_DIR"); runtime != nullptr) {
-        std::error_code error;
-        if (std::filesystem::is_socket(std::filesystem::path(runtime) / "bus", error)) {
-            return;
-        }
-    }
-    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1); // NOLINT(concurrency-mt-unsafe)
-}
-
-bool HasWaylandPlugin() {
-    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
-                         QStringLiteral("/platforms"));
-    return !platforms.entryList({QStringLiteral("libqwayland*")}, QDir::Files).isEmpty();
-}
-
-// Why no window can open, in words a user can act on.
-std::string NoDisplayReason() {
-    const char* display = Variable("DISPLAY");
-    if (display != nullptr) {
-        return std::string("DISPLAY=") + display;
-    }
-    const char* wayland = Variable("WAYLAND_DISPLAY");
-    if (wayland == nullptr) {
-        return "DISPLAY is not set";
-    }
-    const std::string compositor = std::string("WAYLAND_DISPLAY=") + wayland;
-    if (!HasWaylandPlugin()) {
-        return compositor + " needs Qt's Wayland platform plugin, package qt6-wayland, which is "
-                            "not installed; DISPLAY is not set";
-    }
-    return compositor + ", DISPLAY is not set";
-}
-
 // While Qt starts, what it says is held back: its platform plugins' complaints
 // (some, like Wayland's, under no category) and its note that the session has
 // no XDG_RUNTIME_DIR. If it cannot start at all, the user gets one line saying
 // why instead of an abort and advice to reinstall.
 void ReportStartFailure(QtMsgType type, const QMessageLogContext&, const QString&) {
     if (type == QtFatalMsg) {
-        // Nothing is left to do if stderr itself fails.
-        static_cast<void>(
-            std::fprintf(stderr, "duel: cannot open a display (%s); it needs a graphical desktop\n",
-                         NoDisplayReason().c_str()));
-        std::_Exit(1);
+        EndForFailedPlatform();
     }
 }
 
@@ -143,17 +86,34 @@ QIcon ApplicationIcon(double scale) {
 
 } // namespace
 
-// The environment is changed before Qt starts any thread.
+// The environment is changed only before Qt starts any thread, so reading it
+// is safe at any time.
+const char* Variable(const char* name) {
+    return std::getenv(name); // NOLINT(concurrency-mt-unsafe)
+}
+
+void SetVariable(const char* name, const char* value) {
+    setenv(name, value, 1); // NOLINT(concurrency-mt-unsafe): no thread yet
+}
+
+void TellUser(const std::string& sentence) {
+    // Nothing is left to do if stderr itself fails.
+    static_cast<void>(std::fprintf(stderr, "duel: %s\n", sentence.c_str()));
+}
+
 void TApplication::Impl::Start() {
+    SurviveBrokenConnections();
     KeepQtFromScaling();
-    ChooseWaylandWithoutX();
-    StartNoSessionBus();
+    CheckFontDpiSetting();
+    ChoosePlatform();
+    ChooseSessionBus();
     const QtMessageHandler previous = qInstallMessageHandler(ReportStartFailure);
     application = std::make_unique<QApplication>(argc, argv.data());
     qInstallMessageHandler(previous);
+    WatchX11Connection();
+    dotsPerInch = UsableScreenDotsPerInch();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setWindowIcon(
-        ApplicationIcon(ScaleFactor(QGuiApplication::primaryScreen()->logicalDotsPerInchY())));
+    QApplication::setWindowIcon(ApplicationIcon(ScaleFactor(dotsPerInch)));
     QGuiApplication::setDesktopFileName(QStringLiteral("duel"));
     MakeTahomaAvailable();
 }

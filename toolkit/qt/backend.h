@@ -74,6 +74,8 @@ struct TApplication::Impl {
     std::array<char, 5> name{'d', 'u', 'e', 'l', '\0'};
     std::array<char*, 2> argv{name.data(), nullptr};
     std::unique_ptr<QApplication> application;
+    // The primary screen's, as the scale can use them (scale.h).
+    double dotsPerInch = 96.0;
 
     void Start();
     void RunMessageLoop();

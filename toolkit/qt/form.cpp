@@ -2,8 +2,6 @@
 #include "scale.h"
 
 #include <QFont>
-#include <QGuiApplication>
-#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +9,6 @@
 namespace vcl {
 
 namespace {
-
-double ScreenDotsPerInch() {
-    return QGuiApplication::primaryScreen()->logicalDotsPerInchY();
-}
 
 QFont LoadFont(const TFontDescription& description, int designDpi, double dotsPerInch) {
     QFont font(ToQString(description.name));
@@ -31,7 +25,7 @@ TForm::TForm(TComponent* AOwner, const TFormDescription& description)
     // Under X11 Qt's own scaling is off and the dots per inch are Xft.dpi's;
     // under Wayland they stay 96 and the compositor's scale is Qt's device
     // pixel ratio, so the window is not grown twice.
-    const double dotsPerInch = ScreenDotsPerInch();
+    const double dotsPerInch = Application().Backend().dotsPerInch;
     impl_->scale = ScaleFactor(dotsPerInch);
     window.setWindowTitle(ToQString(description.caption));
     window.resize(Scaled(description.clientWidth, impl_->scale),

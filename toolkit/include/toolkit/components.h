@@ -215,6 +215,7 @@ public:
     void Finalize();
 
     struct Impl;
+    Impl& Backend() const { return *impl_; }
 
 private:
     std::unique_ptr<Impl> impl_;

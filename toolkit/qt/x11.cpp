@@ -1,0 +1,66 @@
+#include "start_up.h"
+
+#include <QGuiApplication>
+
+// Xlib's macros clash with Qt's names: it comes last.
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace vcl {
+
+namespace {
+
+Display* X11Display() {
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 == nullptr ? nullptr : x11->display();
+}
+
+// Xlib's own handler, and Qt's before it, would say it in three lines.
+int EndForBrokenConnection(Display*) {
+    const char* display = Variable("DISPLAY");
+    TellUser(std::string("the X11 connection broke (DISPLAY=") +
+             (display == nullptr ? "" : display) + "); the X server has gone");
+    std::_Exit(1);
+}
+
+std::string_view Trimmed(std::string_view text) {
+    constexpr std::string_view blanks = " \t";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+} // namespace
+
+void WatchX11Connection() {
+    if (X11Display() != nullptr) {
+        XSetIOErrorHandler(EndForBrokenConnection);
+    }
+}
+
+// Xlib read the resources when it connected; looking costs no round trip.
+std::string XftDotsPerInch() {
+    Display* display = X11Display();
+    const char* resources = display == nullptr ? nullptr : XResourceManagerString(display);
+    if (resources == nullptr) {
+        return {};
+    }
+    constexpr std::string_view name = "Xft.dpi:";
+    std::string_view left = resources;
+    while (!left.empty()) {
+        const std::string_view line = left.substr(0, left.find('\n'));
+        left.remove_prefix(std::min(left.size(), line.size() + 1));
+        if (line.starts_with(name)) {
+            return std::string(Trimmed(line.substr(name.size())));
+        }
+    }
+    return {};
+}
+
+} // namespace vcl
