@@ -119,14 +119,14 @@ def check_silent_wayland(program, failures):
                                          f"silent compositor, {asked}", "Wayland compositor")
 
 
-def check_opens_and_says(program, failures, x, env, name, wanted):
-    """The window opens within WINDOW_WAIT and the program says one line, with
-    wanted in it; the window then closes as usual."""
+def open_and_close(program, failures, x, env, name, wait):
+    """Starts the program, waits at most wait seconds for its window, closes it
+    as a window manager would; returns what the program said on stderr."""
     started = time.monotonic()
     process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                text=True)
     try:
-        window = x.find_window("Duel", timeout=WINDOW_WAIT, process=process)
+        window = x.find_window("Duel", timeout=wait, process=process)
         print(f"{name}: the window opened in {time.monotonic() - started:.2f} s")
         x.close(window)
         process.wait(timeout=15)
@@ -135,8 +135,15 @@ def check_opens_and_says(program, failures, x, env, name, wanted):
     finally:
         if process.poll() is None:
             process.kill()
-    lines = said_lines(process.stderr.read())
+    said = process.stderr.read()
     process.stderr.close()
+    return said
+
+
+def check_opens_and_says(program, failures, x, env, name, wanted):
+    """The window opens within WINDOW_WAIT and the program says one line, with
+    wanted in it; the window then closes as usual."""
+    lines = said_lines(open_and_close(program, failures, x, env, name, WINDOW_WAIT))
     print(f"{name}: said {lines}")
     if len(lines) != 1 or wanted not in lines[0]:
         failures.append(f"{name}: wanted one line about the {wanted}, got {lines}")
@@ -173,18 +180,7 @@ def check_silent_session_bus(program, failures):
 
 
 def check_runs_quietly(program, failures, x, env, name):
-    process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                               text=True)
-    try:
-        x.close(x.find_window("Duel", timeout=30, process=process))
-        process.wait(timeout=15)
-    except (TimeoutError, RuntimeError, subprocess.TimeoutExpired) as error:
-        failures.append(f"{name}: {error}")
-    finally:
-        if process.poll() is None:
-            process.kill()
-    said = process.stderr.read().strip()
-    process.stderr.close()
+    said = open_and_close(program, failures, x, env, name, 30).strip()
     print(f"{name}: said {said!r}")
     if said:
         failures.append(f"{name}: the program said {said!r}")
