@@ -14,6 +14,8 @@ usage: duel_e2e.py [--wine] [--dpi N] [--wrapper CMD] [--timeout S] [--env NAME=
 (one pixel at the scale unless told);
 --button-face PROGRAM prints the system's button face as "R G B" (run under
 Wine with --wine), which the window's background must be;
+--other-window PROGRAM opens another program's window, titled "Other", which
+is made active before the Duel window is clicked back;
 --log-pixels N sets Wine's LogPixels to N apart from --dpi: a setting no
 screen can have, which the program takes as 96 and says so in one line.
 
@@ -342,10 +344,18 @@ class Screen:
         so that a press made twice is still told within it."""
         return self.timeout / 4
 
+    def board_pixels(self, rows):
+        """The rows of the board area alone: a focus rectangle that comes or
+        goes on the button is no new board."""
+        client = Client(rows)
+        width = min(self.layout.client[0], client.size[0])
+        height = min(self.layout.button[1], client.size[1])
+        return [rows[client.top + y][client.left:client.left + width] for y in range(height)]
+
     def changed(self, what, timeout=None):
         """The board once it differs from the last one seen and reads legal."""
-        before = self.rows
-        return self.wait(what, lambda rows, board: rows != before and board.legal, timeout)
+        before = self.board_pixels(self.rows)
+        return self.wait(what, lambda rows, board: board.legal and self.board_pixels(rows) != before, timeout)
 
 
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
@@ -441,45 +451,40 @@ def check_presses_on_labels(screen, client, failures):
         failures.append(f"the button lost the focus to a press on a marker: {error}")
 
 
-def check_reactivation(screen, client, failures):
-    """Another window takes the focus, then the Duel window is clicked back on
-    its background, where no control is: the button has the focus again, so
-    Space rolls, and the keyboard has now shown the focus rectangle."""
-    x = screen.x
-    root = x.display.screen().root
-    # In the screen's far corner, clear of the Duel window and its screenshots.
-    width, height = x.size
-    other = root.create_window(width - 64, height - 64, 64, 64, 0, x.display.screen().root_depth)
-    other.map()
-    x.display.sync()
+def check_reactivation(screen, client, args, failures):
+    """Another program's window is made active, then the Duel window is
+    clicked back on its background, where no control is: the button has the
+    focus again, so Space rolls, and the keyboard has now shown the focus
+    rectangle."""
+    x, layout = screen.x, screen.layout
+    command = (["wine"] if args.wine else []) + [args.other_window]
+    other = subprocess.Popen(command, env=x.environment(), stdout=subprocess.DEVNULL)
     try:
-        deadline = time.monotonic() + screen.press_wait
-        while x.display.get_input_focus().focus != other and time.monotonic() < deadline:
-            x.display.set_input_focus(other, Xlib_RevertToParent, Xlib_CurrentTime)
-            x.display.sync()
-            time.sleep(0.05)
-        if x.display.get_input_focus().focus != other:
-            failures.append("another window could not take the focus from the Duel window")
-            return
-        time.sleep(0.3)  # the window hears it has lost the focus
-        layout = screen.layout
-        # A click to focus, as a window manager takes it: the X focus to the
-        # window, the click to the program.
+        window = x.find_window("Other", timeout=args.timeout, process=other)
+        time.sleep(0.3)  # mapped, then shown
+        # Each made active by a click, with the X focus a window manager gives.
+        x.display.set_input_focus(window, Xlib_RevertToParent, Xlib_CurrentTime)
+        x.click(window, 20, 20)
+        time.sleep(0.5)
         x.display.set_input_focus(screen.window, Xlib_RevertToParent, Xlib_CurrentTime)
         x.click(screen.window, client.left + scaled(250, layout.factor), client.top + scaled(60, layout.factor))
         time.sleep(0.3)
         x.press("space")
         try:
-            print("another window active, the Duel window clicked back on its background, then Space: "
+            print("another window made active, the Duel window clicked back on its background, then Space: "
                   f"{screen.changed('a new board after Space', screen.press_wait).outcome}")
         except TimeoutError as error:
             failures.append(f"the button did not get the focus back when the window was activated again: {error}")
             return
         if not dotted_rows(Client(screen.rows), layout.button):
             failures.append("no focus rectangle on the button once the keyboard was used")
+        x.close(window)
+        other.wait(timeout=args.timeout)
+    except (TimeoutError, RuntimeError, subprocess.TimeoutExpired) as error:
+        failures.append(f"the other window: {error}")
     finally:
-        other.destroy()
-        x.display.sync()
+        if other.poll() is None:
+            other.kill()
 
 
 def check_clicks_and_keys(screen, client, failures):
@@ -528,8 +533,8 @@ def run(args):
             screen = Screen(x, window, Layout(args.dpi), args.timeout, last_shot)
             client = check_first_look(screen, args, started, failures)
             check_presses_on_labels(screen, client, failures)
-            if args.wine:
-                check_reactivation(screen, client, failures)
+            if args.other_window:
+                check_reactivation(screen, client, args, failures)
             check_clicks_and_keys(screen, client, failures)
             x.close(window)
             closed = True
@@ -582,6 +587,8 @@ def main():
     parser.add_argument("--button-frame", type=int, help="the button's frame in pixels, where the "
                         "toolkit draws it otherwise than one pixel at the scale")
     parser.add_argument("--button-face", help="program printing the system's button face as R G B")
+    parser.add_argument("--other-window", help="program opening a window titled Other, made active "
+                        "in turn with the program's")
     parser.add_argument("--log-pixels", type=lambda text: int(text, 0),
                         help="Wine's LogPixels, when not the --dpi")
     parser.add_argument("program")
