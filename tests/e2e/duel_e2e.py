@@ -363,7 +363,7 @@ DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
 # until the keyboard is used. Wine's default prefix shows them always.
 WINDOWS_USER_PREFERENCES = "9e1e078012000000"
 # What the program says of a dpi no screen has.
-UNUSABLE_DPI_LINE = "is not one a screen can have; taking 96"
+UNUSABLE_DPI_LINE = "is no screen's dots per inch"
 
 
 def wine_reg(*args):
