@@ -1,13 +1,16 @@
 """Time from starting a program to its window being mapped, median of RUNS,
-for each TITLE=PROGRAM given, in a private Xvfb, the programs taking turns;
-each against the first. Used for the Windows program under Wine, where no
-in-process hook is at hand.
+for each TITLE=PROGRAM given, in a private Xvfb, the programs taking turns
+(in a turning order, so none always follows the same one); each against the
+first, with the 95 % interval of that ratio of medians (bootstrap over the
+runs), which tells whether RUNS was enough to see a difference of 5 %. Used
+for the Windows program under Wine, where no in-process hook is at hand.
 
 usage: window_startup.py RUNS TITLE=PROGRAM [TITLE=PROGRAM ...]
        (a PROGRAM ending in .exe runs under wine)
 """
 
 import os
+import random
 import statistics
 import subprocess
 import sys
@@ -38,15 +41,29 @@ def main(runs, *pairs):
         for title, program in programs:
             time_to_window(x, title, program)  # warm-up
         times = {title: [] for title, _ in programs}
-        for _ in range(int(runs)):
-            for title, program in programs:
+        for run in range(int(runs)):
+            turn = programs[run % len(programs):] + programs[:run % len(programs)]
+            for title, program in turn:
                 times[title].append(time_to_window(x, title, program))
     first_title = programs[0][0]
     first = statistics.median(times[first_title])
     for title, _ in programs:
         median = statistics.median(times[title])
-        ratio = "" if title == first_title else f"   {first_title}/{title} x{first / median:.3f}"
+        ratio = ""
+        if title != first_title:
+            low, high = ratio_interval(times[first_title], times[title])
+            ratio = f"   {first_title}/{title} x{first / median:.3f} (95 % x{low:.3f} to x{high:.3f})"
         print(f"{'start to mapped window, ' + title:36} {median * 1000:>7.0f} ms{ratio}")
+
+
+def ratio_interval(numerators, denominators, resamples=2000):
+    """The 2.5 and 97.5 percentiles of the ratio of the two samples' medians,
+    each resampled with replacement; seeded, so a run can be repeated."""
+    chance = random.Random(1)
+    ratios = sorted(statistics.median(chance.choices(numerators, k=len(numerators))) /
+                    statistics.median(chance.choices(denominators, k=len(denominators)))
+                    for _ in range(resamples))
+    return ratios[int(0.025 * resamples)], ratios[int(0.975 * resamples) - 1]
 
 
 if __name__ == "__main__":

@@ -11,7 +11,16 @@ usage: duel_e2e.py [--wine] [--dpi N] [--wrapper CMD] [--timeout S] [--env NAME=
 --env NAME=VALUE sets a variable for the program (again for more);
 --xft-dpi N sets Xft.dpi apart from --dpi (for a dpi the program takes elsewhere).
 --button-frame N is the button's frame in pixels, that the caption stays inside
-(one pixel at the scale unless told).
+(one pixel at the scale unless told);
+--button-face PROGRAM prints the system's button face as "R G B" (run under
+Wine with --wine), which the window's background must be;
+--other-window PROGRAM opens another program's window, titled "Other", which
+is made active before the Duel window is clicked back;
+--log-pixels N sets Wine's LogPixels to N apart from --dpi: a setting no
+screen can have, which the program takes as 96 and says so in one line.
+
+Under Wine the prefix's keyboard cues are Windows' default (hidden until the
+keyboard is used), so the first paint shows no focus rectangle.
 
 What the window should look like follows the screen: below 144 dpi places and
 sizes are plain pixels and the font is 8 points; from 144 dpi on everything
@@ -26,6 +35,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+from Xlib.X import CurrentTime as Xlib_CurrentTime, RevertToParent as Xlib_RevertToParent
 
 from x11_session import Xvfb, save_png
 from verdict import verdict
@@ -62,6 +73,46 @@ class Layout:
         width = max(scaled(8, self.factor), math.ceil(0.75 * self.font))
         height = min(scaled(16, self.factor), math.ceil(1.25 * self.font))
         return scaled(left, self.factor), scaled(top, self.factor), width, height
+
+
+def blends_into(pixel, background, colour, slack=2):
+    """Whether pixel is a blend of background into colour, as a glyph's
+    smoothed edge is: each channel between the background's and the colour's
+    (within slack of rounding). Subpixel smoothing, which Wine uses for the
+    larger fonts, weighs each channel on its own, so the channels need not
+    share one weight; a lighter pixel than both, such as an opaque label's
+    white, is no blend."""
+    return all(min(b, c) - slack <= p <= max(b, c) + slack for p, b, c in zip(pixel, background, colour))
+
+
+def foreign_pixels(client, area):
+    """The pixels of the client's rectangle area that are neither its
+    background nor a named colour nor a blend of the background into one of
+    them: an opaque label's box, a wrong colour, a stray frame."""
+    left, top, width, height = area
+    seen = {}
+    for y in range(top, top + height):
+        for x in range(left, left + width):
+            pixel = client.pixel(x, y)
+            if pixel not in seen:
+                seen[pixel] = not any(blends_into(pixel, client.background, colour)
+                                      for colour in NAMED_COLOURS.values())
+            if seen[pixel]:
+                yield (x, y), pixel
+
+
+def dotted_rows(client, box, least=16):
+    """The rows of box (left, top, width, height) that hold a dotted line: at
+    least `least` dark pixels each with a light one beside it and a dark one
+    two further on, as a focus rectangle is drawn."""
+    left, top, width, height = box
+    rows = []
+    for y in range(top, top + height):
+        dark = [sum(client.pixel(x, y)) < 3 * 128 for x in range(left, left + width)]
+        dots = sum(1 for x in range(width - 2) if dark[x] and not dark[x + 1] and dark[x + 2])
+        if dots >= least:
+            rows.append(y)
+    return rows
 
 
 def hue(pixel):
@@ -260,10 +311,11 @@ class Screen:
         self.timeout, self.last_shot = timeout, last_shot
         self.rows = None
 
-    def wait(self, what, ready):
+    def wait(self, what, ready, timeout=None):
         """The first rows for which ready(rows, board) holds and that the next
         screenshot confirms; on timeout the last screenshot is saved."""
-        deadline = time.monotonic() + self.timeout
+        timeout = self.timeout if timeout is None else timeout
+        deadline = time.monotonic() + timeout
         previous = None
         while True:
             width, height, rows = self.x.screenshot(self.window)
@@ -275,7 +327,7 @@ class Screen:
                 save_png(self.last_shot, width, height, rows)
                 seen = "no client area" if board is None else \
                     f"{board.outcome} in a {board.client_size[0]} x {board.client_size[1]} client area"
-                raise TimeoutError(f"{what}: not seen within {self.timeout} s (last read {seen}); "
+                raise TimeoutError(f"{what}: not seen within {timeout:g} s (last read {seen}); "
                                    f"last screenshot in {self.last_shot}")
             previous = rows
             time.sleep(0.03)
@@ -286,19 +338,60 @@ class Screen:
         except (StopIteration, IndexError):  # no client area to be seen yet
             return None
 
-    def changed(self, what):
+    @property
+    def press_wait(self):
+        """How long a press may take to show: a quarter of a person's patience,
+        so that a press made twice is still told within it."""
+        return self.timeout / 4
+
+    def board_pixels(self, rows):
+        """The rows of the board area alone: a focus rectangle that comes or
+        goes on the button is no new board."""
+        client = Client(rows)
+        width = min(self.layout.client[0], client.size[0])
+        height = min(self.layout.button[1], client.size[1])
+        return [rows[client.top + y][client.left:client.left + width] for y in range(height)]
+
+    def changed(self, what, timeout=None):
         """The board once it differs from the last one seen and reads legal."""
-        before = self.rows
-        return self.wait(what, lambda rows, board: rows != before and board.legal)
+        before = self.board_pixels(self.rows)
+        return self.wait(what, lambda rows, board: board.legal and self.board_pixels(rows) != before, timeout)
 
 
-def set_wine_dpi(dpi):
-    key = r"HKCU\Control Panel\Desktop"
-    if dpi == 96:
-        command = ["wine", "reg", "delete", key, "/v", "LogPixels", "/f"]
+DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
+# Windows' own default: keyboard cues (focus rectangles, access keys) hidden
+# until the keyboard is used. Wine's default prefix shows them always.
+WINDOWS_USER_PREFERENCES = "9e1e078012000000"
+# What the program says of a dpi no screen has.
+UNUSABLE_DPI_LINE = "is no screen's dots per inch"
+
+
+def wine_reg(*args):
+    subprocess.run(["wine", "reg", *args, "/f"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   check=False)
+
+
+def set_wine_dpi(log_pixels):
+    if log_pixels == 96:
+        wine_reg("delete", DESKTOP_KEY, "/v", "LogPixels")
     else:
-        command = ["wine", "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f"]
-    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        wine_reg("add", DESKTOP_KEY, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(log_pixels))
+
+
+def set_wine_keyboard_cues(windows_default):
+    if windows_default:
+        wine_reg("add", DESKTOP_KEY, "/v", "UserPreferencesMask", "/t", "REG_BINARY",
+                 "/d", WINDOWS_USER_PREFERENCES)
+    else:
+        wine_reg("delete", DESKTOP_KEY, "/v", "UserPreferencesMask")
+
+
+def system_button_face(args, x):
+    """The button face as the system under test reports it."""
+    command = (["wine"] if args.wine else []) + [args.button_face]
+    words = subprocess.run(command, env=x.environment(), capture_output=True, text=True,
+                           timeout=args.timeout, check=True).stdout.split()
+    return tuple(int(word) for word in words[:3])
 
 
 def check_first_look(screen, args, started, failures):
@@ -315,8 +408,24 @@ def check_first_look(screen, args, started, failures):
           f"tallest glyph {board.tallest} px "
           f"for a {layout.font} px font at {args.dpi} dpi (factor {layout.factor:g})")
     failures += board.problems
+    if args.button_face:
+        face = system_button_face(args, screen.x)
+        if client.background != face:
+            failures.append(f"background {client.background}, not the system's button face {face}")
+    board_area = (0, 0, min(layout.client[0], client.size[0]), min(layout.button[1] - 1, client.size[1]))
+    foreign = list(foreign_pixels(client, board_area))
+    if foreign:
+        (fx, fy), pixel = foreign[0]
+        failures.append(f"{len(foreign)} pixels of the board area are neither the background "
+                        f"{client.background} nor a named colour nor a blend of the two, "
+                        f"the first {pixel} at {fx},{fy}")
     if client.size == layout.client:
         failures += check_button(client, layout, args.button_frame)
+        if args.wine:
+            dotted = dotted_rows(client, layout.button)
+            if dotted:
+                failures.append(f"a dotted focus rectangle on the first paint (rows {dotted}), "
+                                "before any key was pressed")
     if args.min_glyph and board.tallest < args.min_glyph:
         failures.append(f"glyphs {board.tallest} px tall, expected at least {args.min_glyph} at {args.dpi} dpi")
     return client
@@ -342,6 +451,42 @@ def check_presses_on_labels(screen, client, failures):
         failures.append(f"the button lost the focus to a press on a marker: {error}")
 
 
+def check_reactivation(screen, client, args, failures):
+    """Another program's window is made active, then the Duel window is
+    clicked back on its background, where no control is: the button has the
+    focus again, so Space rolls, and the keyboard has now shown the focus
+    rectangle."""
+    x, layout = screen.x, screen.layout
+    command = (["wine"] if args.wine else []) + [args.other_window]
+    other = subprocess.Popen(command, env=x.environment(), stdout=subprocess.DEVNULL)
+    try:
+        window = x.find_window("Other", timeout=args.timeout, process=other)
+        time.sleep(0.3)  # mapped, then shown
+        # Each made active by a click, with the X focus a window manager gives.
+        x.display.set_input_focus(window, Xlib_RevertToParent, Xlib_CurrentTime)
+        x.click(window, 20, 20)
+        time.sleep(0.5)
+        x.display.set_input_focus(screen.window, Xlib_RevertToParent, Xlib_CurrentTime)
+        x.click(screen.window, client.left + scaled(250, layout.factor), client.top + scaled(60, layout.factor))
+        time.sleep(0.3)
+        x.press("space")
+        try:
+            print("another window made active, the Duel window clicked back on its background, then Space: "
+                  f"{screen.changed('a new board after Space', screen.press_wait).outcome}")
+        except TimeoutError as error:
+            failures.append(f"the button did not get the focus back when the window was activated again: {error}")
+            return
+        if not dotted_rows(Client(screen.rows), layout.button):
+            failures.append("no focus rectangle on the button once the keyboard was used")
+        x.close(window)
+        other.wait(timeout=args.timeout)
+    except (TimeoutError, RuntimeError, subprocess.TimeoutExpired) as error:
+        failures.append(f"the other window: {error}")
+    finally:
+        if other.poll() is None:
+            other.kill()
+
+
 def check_clicks_and_keys(screen, client, failures):
     layout = screen.layout
     button = (client.left + layout.button[0] + layout.button[2] // 2,
@@ -349,19 +494,22 @@ def check_clicks_and_keys(screen, client, failures):
     actions = [("click", lambda: screen.x.click(screen.window, *button))] * 3 + [
         ("Space", lambda: screen.x.press("space")), ("Return", lambda: screen.x.press("Return")),
         ("click", lambda: screen.x.click(screen.window, *button))]
-    unchanged = 0
     for name, act in actions:
         act()
         try:
-            board = screen.changed(f"a new board after {name}")
-            print(f"after {name}: {board.outcome}")
-            failures += board.problems
+            board = screen.changed(f"a new board after {name}", screen.press_wait)
         except TimeoutError as error:
-            # Two outcomes in a row can match by chance (about 1 in 20,000).
-            unchanged += 1
-            print(f"after {name}: {error}")
-    if unchanged > 1:
-        failures.append(f"{unchanged} of {len(actions)} presses did not change the board")
+            # Two outcomes in a row match by chance about once in 20,000: the
+            # same press again must then change the board; twice is a dead key.
+            print(f"after {name}: {error}; pressed again")
+            act()
+            try:
+                board = screen.changed(f"a new board after {name} pressed again", screen.press_wait)
+            except TimeoutError as again:
+                failures.append(f"{name} changed nothing, pressed twice: {again}")
+                continue
+        print(f"after {name}: {board.outcome}")
+        failures += board.problems
 
 
 def run(args):
@@ -371,18 +519,22 @@ def run(args):
     last_shot = (args.screenshot or os.path.join(tempfile.gettempdir(), "duel-e2e.png"))
     last_shot = last_shot.removesuffix(".png") + "-last.png"
     if args.wine:
-        set_wine_dpi(args.dpi)
+        set_wine_dpi(args.dpi if args.log_pixels is None else args.log_pixels)
+        set_wine_keyboard_cues(windows_default=True)
+    errors = tempfile.TemporaryFile(mode="w+")
     with Xvfb(width=1024, height=768, dpi=args.dpi) as x:
         if not args.wine:
             x.set_resource("Xft.dpi", args.xft_dpi or args.dpi)
         extra = dict(setting.split("=", 1) for setting in args.env)
         started = time.monotonic()
-        process = subprocess.Popen(command, env=x.environment(**extra), stdout=subprocess.DEVNULL)
+        process = subprocess.Popen(command, env=x.environment(**extra), stdout=subprocess.DEVNULL, stderr=errors)
         try:
             window = x.find_window("Duel", timeout=args.timeout, process=process)
             screen = Screen(x, window, Layout(args.dpi), args.timeout, last_shot)
             client = check_first_look(screen, args, started, failures)
             check_presses_on_labels(screen, client, failures)
+            if args.other_window:
+                check_reactivation(screen, client, args, failures)
             check_clicks_and_keys(screen, client, failures)
             x.close(window)
             closed = True
@@ -398,9 +550,29 @@ def run(args):
                 process.kill()
                 if closed:
                     failures.append("the program did not end when its window was closed")
-            if args.wine and args.dpi != 96:
+            if args.wine:
                 set_wine_dpi(96)
+                set_wine_keyboard_cues(windows_default=False)
+    errors.seek(0)
+    said = errors.read()
+    sys.stderr.write(said)
+    if args.wine:
+        failures += check_dpi_line(said, args.log_pixels)
     return verdict(failures)
+
+
+def check_dpi_line(said, log_pixels):
+    """One line about a dpi no screen can have when the setting is such, none
+    otherwise (Wine itself takes LogPixels 0 as 96)."""
+    lines = [line for line in said.splitlines() if UNUSABLE_DPI_LINE in line]
+    unusable = log_pixels is not None and not 48 <= log_pixels <= 960 and log_pixels != 0
+    if unusable and len(lines) != 1:
+        return [f"LogPixels {log_pixels}: {len(lines)} lines saying the dpi is taken as 96, not one"]
+    if not unusable and lines:
+        return [f"a dpi line where the setting is a screen's: {lines}"]
+    if lines:
+        print(f"LogPixels {log_pixels}: {lines[0]}")
+    return []
 
 
 def main():
@@ -414,6 +586,11 @@ def main():
     parser.add_argument("--min-glyph", type=int, default=0, help="least ink height of a glyph, in pixels")
     parser.add_argument("--button-frame", type=int, help="the button's frame in pixels, where the "
                         "toolkit draws it otherwise than one pixel at the scale")
+    parser.add_argument("--button-face", help="program printing the system's button face as R G B")
+    parser.add_argument("--other-window", help="program opening a window titled Other, made active "
+                        "in turn with the program's")
+    parser.add_argument("--log-pixels", type=lambda text: int(text, 0),
+                        help="Wine's LogPixels, when not the --dpi")
     parser.add_argument("program")
     parser.add_argument("screenshot", nargs="?")
     return run(parser.parse_args())

@@ -1,6 +1,8 @@
 """The Windows executable as Windows sees it: a 32-bit GUI PE that the loader
 may place anywhere and keeps out of executing data, that imports only
-Windows' own DLLs and carries one manifest, aware of each monitor's dpi, and
+Windows' own DLLs and carries one manifest, built with the stack protector
+whose canary comes from the system's random generator (advapi32's
+SystemFunction036, RtlGenRandom) and not from the crypto provider, aware of each monitor's dpi, and
 one icon with an image for every size from 100 % to 200 % and the large one,
 with no version block.
 
@@ -31,6 +33,28 @@ PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 # Windows' own DLLs; anything else would have to ship beside the exe.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "msvcrt.dll", "advapi32.dll",
                "oleacc.dll", "ole32.dll", "oleaut32.dll"}
+
+
+# The stack protector's canary source: its run time is linked only where
+# protected code refers to the canary, so without the protector it is missing.
+CANARY_SOURCE = ("advapi32.dll", "SystemFunction036")
+# The legacy crypto provider's calls, which GCC's own libssp draws it with.
+CRYPTO_PROVIDER_CALLS = {"CryptAcquireContextA", "CryptAcquireContextW", "CryptGenRandom"}
+
+
+def check_canary(pe):
+    """What is wrong with where the stack protector's canary comes from."""
+    calls = {(entry.dll.decode().lower(), imported.name.decode())
+             for entry in pe.DIRECTORY_ENTRY_IMPORT for imported in entry.imports if imported.name}
+    failures = []
+    if CANARY_SOURCE not in calls:
+        failures.append(f"no {CANARY_SOURCE[0]}!{CANARY_SOURCE[1]} imported: "
+                        "no stack protector, or its canary drawn elsewhere")
+    crypto = sorted(name for _, name in calls if name in CRYPTO_PROVIDER_CALLS)
+    if crypto:
+        failures.append(f"the crypto provider imported for the canary: {crypto}")
+    print(f"stack protector's canary: {'!'.join(CANARY_SOURCE) if CANARY_SOURCE in calls else 'none seen'}")
+    return failures
 
 
 def resource_data(pe, entry):
@@ -86,6 +110,8 @@ def check(path):
     imports = {entry.dll.decode().lower() for entry in pe.DIRECTORY_ENTRY_IMPORT}
     if imports - SYSTEM_DLLS:
         failures.append(f"imports DLLs that Windows lacks: {sorted(imports - SYSTEM_DLLS)}")
+
+    failures += check_canary(pe)
 
     resources = {}
     for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries:

@@ -15,6 +15,18 @@ bool IsButton(HWND window) {
            GetParent(window) != nullptr;
 }
 
+// The first key pressed in a window shows its focus cues, which the window
+// opened without (TForm::Show); the window and all its children are told.
+void ShowCuesOnKey(const MSG& message) {
+    if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) {
+        return;
+    }
+    HWND top = GetAncestor(message.hwnd, GA_ROOT);
+    if (top != nullptr && (SendMessageW(top, WM_QUERYUISTATE, 0, 0) & kHiddenCues) != 0) {
+        SendMessageW(top, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, kHiddenCues), 0);
+    }
+}
+
 // Enter clicks the focused button, as Space already does.
 bool ClickOnEnter(const MSG& message) {
     if (message.message != WM_KEYDOWN || message.wParam != VK_RETURN || !IsButton(message.hwnd)) {
@@ -44,6 +56,7 @@ void TApplication::SetMainFormOnTaskBar(bool) {}
 void TApplication::Impl::RunMessageLoop() {
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        ShowCuesOnKey(message);
         if (ClickOnEnter(message)) {
             continue;
         }

@@ -42,6 +42,10 @@ struct TForm::Impl {
     int clientWidth = 0;
     int clientHeight = 0;
     bool shown = false;
+    // Focus cues (the focus rectangle) hidden until the keyboard is used; kept
+    // here as well as by the system, since not every system's button honours
+    // the window's UI state by itself.
+    bool focusCuesHidden = true;
 
     ~Impl();
     // Font, icons, places and sizes for a window standing at dotsPerInch.
@@ -49,6 +53,8 @@ struct TForm::Impl {
     // The window's size at dotsPerInch, framed as the system frames it there.
     SIZE WindowSize(UINT dotsPerInch) const;
     void ApplyClientSize() const;
+    // Takes WM_UPDATEUISTATE's change to the focus cues.
+    void UpdateUiState(WPARAM change);
 };
 
 struct TApplication::Impl {
@@ -71,6 +77,9 @@ std::wstring ToWide(std::string_view text);
 std::string ToUtf8(const std::wstring& text);
 COLORREF ToColorRef(TColor color);
 HINSTANCE ProgramInstance();
+
+// The UI state of a window whose keyboard cues are hidden.
+inline constexpr WPARAM kHiddenCues = UISF_HIDEFOCUS | UISF_HIDEACCEL;
 
 // Posted to a form to hand its changed labels to the paint pass.
 inline constexpr UINT kRepaintChanged = WM_APP + 1;

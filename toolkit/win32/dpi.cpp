@@ -1,5 +1,8 @@
 #include "dpi.h"
 #include "late_bound.h"
+#include "scale.h"
+
+#include <string>
 
 namespace vcl::dpi {
 
@@ -15,11 +18,26 @@ using GetDpiForMonitorCall = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 using GetSystemMetricsForDpiCall = int(WINAPI*)(int, UINT);
 using AdjustWindowRectExForDpiCall = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
 
+// One line on stderr, where the program was given one (a GUI program
+// started from a desktop has none).
+void SayNotAScreens(UINT dotsPerInch) {
+    const auto whole = [](double value) { return std::to_string(static_cast<int>(value)); };
+    const std::string line =
+        "duel: Windows' dpi " + std::to_string(dotsPerInch) +
+        " is no screen's dots per inch (a number from " + whole(kLowestScreenDotsPerInch) + " to " +
+        whole(kHighestScreenDotsPerInch) + "); counting " + whole(kDesignDotsPerInch) + "\n";
+    HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD written = 0;
+    if (errors != nullptr && errors != INVALID_HANDLE_VALUE) {
+        WriteFile(errors, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    }
+}
+
 UINT ScreenDpi() {
     HDC screen = GetDC(nullptr);
     const int dotsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
-    return static_cast<UINT>(dotsPerInch);
+    return Usable(static_cast<UINT>(dotsPerInch));
 }
 
 // The system's dpi, which GetSystemMetrics and AdjustWindowRectEx follow.
@@ -29,6 +47,14 @@ UINT SystemDpi() {
 }
 
 } // namespace
+
+UINT Usable(UINT dotsPerInch) {
+    if (IsScreenDotsPerInch(dotsPerInch)) {
+        return dotsPerInch;
+    }
+    SayNotAScreens(dotsPerInch);
+    return static_cast<UINT>(kDesignDotsPerInch);
+}
 
 void DeclareAware() {
     static const auto isAware =
@@ -40,21 +66,28 @@ void DeclareAware() {
     }
 }
 
-UINT OfWindow(HWND window) {
-    static const auto forWindow = LateBound<GetDpiForWindowCall>(L"user32.dll", "GetDpiForWindow");
+namespace {
+
+// Windows 8.1's way, where the window's own (Windows 10 1607 on) is missing;
+// its library is loaded only then.
+UINT OfMonitor(HWND window) {
     static const auto forMonitor =
         LateBound<GetDpiForMonitorCall>(L"shcore.dll", "GetDpiForMonitor");
-    if (forWindow != nullptr) {
-        return forWindow(window);
-    }
     UINT dpiX = 0;
     UINT dpiY = 0;
     if (forMonitor != nullptr &&
         SUCCEEDED(forMonitor(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), kEffectiveDpi,
                              &dpiX, &dpiY))) {
-        return dpiY;
+        return Usable(dpiY);
     }
     return SystemDpi();
+}
+
+} // namespace
+
+UINT OfWindow(HWND window) {
+    static const auto forWindow = LateBound<GetDpiForWindowCall>(L"user32.dll", "GetDpiForWindow");
+    return forWindow != nullptr ? Usable(forWindow(window)) : OfMonitor(window);
 }
 
 int SystemMetric(int index, UINT dpi) {

@@ -15,10 +15,13 @@ namespace vcl::dpi {
 // new dpi, asked for before WM_DPICHANGED.
 inline constexpr UINT kGetScaledSizeMessage = 0x02E4;
 
+// dotsPerInch where a screen can have it; else 96, with one line on stderr
+// saying so.
+UINT Usable(UINT dotsPerInch);
 // Makes the process aware of the screen's dpi where its manifest did not.
 void DeclareAware();
 // The dpi of the monitor the window stands on; the screen's where the system
-// knows no monitor's own.
+// knows no monitor's own; 96 where what it reads is no screen's (Usable).
 UINT OfWindow(HWND window);
 // GetSystemMetrics(index) as it is at dpi.
 int SystemMetric(int index, UINT dpi);

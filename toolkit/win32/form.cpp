@@ -4,6 +4,8 @@
 #include "scale.h"
 #include "standard_accessible.h"
 
+#include <commctrl.h>
+
 namespace vcl {
 
 namespace {
@@ -63,14 +65,15 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case dpi::kGetScaledSizeMessage:
         // The size this window will take at the new dpi, so that the system
         // suggests exactly that rectangle with WM_DPICHANGED.
-        *reinterpret_cast<SIZE*>(lParam) = FormOf(window)->WindowSize(static_cast<UINT>(wParam));
+        *reinterpret_cast<SIZE*>(lParam) =
+            FormOf(window)->WindowSize(dpi::Usable(static_cast<UINT>(wParam)));
         return TRUE;
     case WM_DPICHANGED: {
         const auto* suggested = reinterpret_cast<const RECT*>(lParam);
         SetWindowPos(window, nullptr, suggested->left, suggested->top,
                      suggested->right - suggested->left, suggested->bottom - suggested->top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
-        FormOf(window)->FitToDpi(HIWORD(wParam));
+        FormOf(window)->FitToDpi(dpi::Usable(HIWORD(wParam)));
         return 0;
     }
     case WM_GETOBJECT:
@@ -78,14 +81,33 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             return *answer;
         }
         break;
+    // However the window is activated (a click, the taskbar, Alt+Tab, a
+    // window closing above it), the button takes the focus back; and so it
+    // does when the focus is given to the form itself.
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE) {
             FocusFirstControl(window);
             return 0;
         }
         break;
+    case WM_SETFOCUS:
+        FocusFirstControl(window);
+        return 0;
     case WM_NCDESTROY:
         ReleaseKept(window);
+        break;
+    case WM_UPDATEUISTATE:
+        FormOf(window)->UpdateUiState(wParam);
+        break; // the system hands it on to the children
+    case WM_QUERYUISTATE:
+        return FormOf(window)->focusCuesHidden ? kHiddenCues : 0;
+    case WM_NOTIFY:
+        // The button draws no focus rectangle while the cues are hidden.
+        if (const auto* draw = reinterpret_cast<const NMCUSTOMDRAW*>(lParam);
+            draw->hdr.code == NM_CUSTOMDRAW && draw->dwDrawStage == CDDS_PREPAINT &&
+            FormOf(window)->focusCuesHidden) {
+            return CDRF_SKIPPOSTPAINT;
+        }
         break;
     case WM_DESTROY:
         if (const TForm* main = Application().MainForm();
@@ -209,6 +231,17 @@ void TForm::Impl::FitToDpi(UINT dotsPerInch) {
     InvalidateRect(window, nullptr, TRUE);
 }
 
+void TForm::Impl::UpdateUiState(WPARAM change) {
+    const WORD action = LOWORD(change);
+    if ((HIWORD(change) & UISF_HIDEFOCUS) == 0 || (action != UIS_SET && action != UIS_CLEAR)) {
+        return;
+    }
+    if (const bool hidden = action == UIS_SET; hidden != focusCuesHidden) {
+        focusCuesHidden = hidden;
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    }
+}
+
 SIZE TForm::Impl::WindowSize(UINT dotsPerInch) const {
     const double factor = ScaleFactor(dotsPerInch);
     return dpi::WindowSize({Scaled(clientWidth, factor), Scaled(clientHeight, factor)}, kFormStyle,
@@ -280,6 +313,15 @@ int TForm::ClientHeight() const {
 }
 
 void TForm::Show() {
+    if (!impl_->shown) {
+        // Focus cues hidden until the keyboard is used, as in the system's own
+        // dialogs: shown where the user asked for them always, and where the
+        // system knows the program was started from the keyboard.
+        BOOL alwaysCues = FALSE;
+        SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &alwaysCues, 0);
+        impl_->focusCuesHidden = alwaysCues == FALSE;
+        SendMessageW(impl_->window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_INITIALIZE, kHiddenCues), 0);
+    }
     ShowWindow(impl_->window, impl_->shown ? SW_SHOW : StartingShowCommand());
     impl_->shown = true;
     UpdateWindow(impl_->window);

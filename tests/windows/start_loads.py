@@ -1,0 +1,62 @@
+"""The libraries the Windows program loads by the time its window is up,
+as Wine's loader tells them (WINEDEBUG=+loaddll): none of the crypto
+provider's (the stack protector's canary comes from the system's random
+generator), no shcore where the window's own dpi call exists, no oleacc
+before a screen reader asks.
+
+usage: start_loads.py DUEL.exe
+(WINEPREFIX must be ready)
+"""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
+from verdict import verdict  # noqa: E402
+from x11_session import Xvfb  # noqa: E402
+
+TIMEOUT = 30
+# What a start may not load, and why.
+NOT_AT_START = {
+    "rsaenh.dll": "the legacy crypto provider",
+    "crypt32.dll": "the crypto library",
+    "bcrypt.dll": "the crypto primitives",
+    "cryptsp.dll": "the crypto service provider",
+    "shcore.dll": "the old per-monitor dpi call, where GetDpiForWindow exists",
+    "oleacc.dll": "the accessibility library, before any screen reader asks",
+}
+LOADED = re.compile(r'Loaded L"(?:[^"]*\\)?([^"\\]+)"')
+
+
+def loaded_at_start(program):
+    with Xvfb() as x, tempfile.TemporaryFile(mode="w+") as log:
+        environment = x.environment(WINEDEBUG="+loaddll")
+        process = subprocess.Popen(["wine", program], env=environment, stdout=subprocess.DEVNULL, stderr=log)
+        try:
+            window = x.find_window("Duel", timeout=TIMEOUT, process=process)
+            x.painted(window)
+            x.close(window)
+            process.wait(timeout=TIMEOUT)
+        finally:
+            if process.poll() is None:
+                process.kill()
+        log.seek(0)
+        return sorted({name.lower() for name in LOADED.findall(log.read())})
+
+
+def run(program):
+    loaded = loaded_at_start(program)
+    print(f"loaded at start: {', '.join(loaded)}")
+    failures = [f"{name} ({why}) loaded at start" for name, why in NOT_AT_START.items() if name in loaded]
+    if os.path.basename(program).lower() not in loaded:
+        failures.append(f"the loader's log names no {os.path.basename(program)}: nothing was seen")
+    return verdict(failures)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    sys.exit(run(sys.argv[1]))
