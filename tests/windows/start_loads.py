@@ -28,12 +28,22 @@ NOT_AT_START = {
     "shcore.dll": "the old per-monitor dpi call, where GetDpiForWindow exists",
     "oleacc.dll": "the accessibility library, before any screen reader asks",
 }
-LOADED = re.compile(r'Loaded L"(?:[^"]*\\)?([^"\\]+)"')
+# With +pid each line begins with the process that loaded the library.
+LOADED = re.compile(r'^([0-9a-f]+):[0-9a-f]+:trace:loaddll:\w+ Loaded L"(?:[^"]*\\)?([^"\\]+)"',
+                    re.MULTILINE)
+
+
+def loads_of(program, log):
+    """The libraries the program's own process loaded; Wine may start its
+    desktop process (explorer.exe) beside it, with libraries of its own."""
+    loads = [(process, name.lower()) for process, name in LOADED.findall(log)]
+    own = {process for process, name in loads if name == os.path.basename(program).lower()}
+    return sorted({name for process, name in loads if process in own})
 
 
 def loaded_at_start(program):
     with Xvfb() as x, tempfile.TemporaryFile(mode="w+") as log:
-        environment = x.environment(WINEDEBUG="+loaddll")
+        environment = x.environment(WINEDEBUG="+pid,+loaddll")
         process = subprocess.Popen(["wine", program], env=environment, stdout=subprocess.DEVNULL, stderr=log)
         try:
             window = x.find_window("Duel", timeout=TIMEOUT, process=process)
@@ -44,7 +54,7 @@ def loaded_at_start(program):
             if process.poll() is None:
                 process.kill()
         log.seek(0)
-        return sorted({name.lower() for name in LOADED.findall(log.read())})
+        return loads_of(program, log.read())
 
 
 def run(program):
