@@ -14,7 +14,7 @@ usage: duel_e2e.py [--wine] [--dpi N] [--wrapper CMD] [--timeout S] [--env NAME=
 (one pixel at the scale unless told);
 --button-face PROGRAM prints the system's button face as "R G B" (run under
 Wine with --wine), which the window's background must be;
---other-window PROGRAM opens another program's window, titled "Other", which
+--other-window PROGRAM opens another program's window, titled "Plain", which
 is made active before the Duel window is clicked back;
 --log-pixels N sets Wine's LogPixels to N apart from --dpi: a setting no
 screen can have, which the program takes as 96 and says so in one line.
@@ -460,7 +460,7 @@ def check_reactivation(screen, client, args, failures):
     command = (["wine"] if args.wine else []) + [args.other_window]
     other = subprocess.Popen(command, env=x.environment(), stdout=subprocess.DEVNULL)
     try:
-        window = x.find_window("Other", timeout=args.timeout, process=other)
+        window = x.find_window("Plain", timeout=args.timeout, process=other)
         time.sleep(0.3)  # mapped, then shown
         # Each made active by a click, with the X focus a window manager gives.
         x.display.set_input_focus(window, Xlib_RevertToParent, Xlib_CurrentTime)
@@ -587,7 +587,7 @@ def main():
     parser.add_argument("--button-frame", type=int, help="the button's frame in pixels, where the "
                         "toolkit draws it otherwise than one pixel at the scale")
     parser.add_argument("--button-face", help="program printing the system's button face as R G B")
-    parser.add_argument("--other-window", help="program opening a window titled Other, made active "
+    parser.add_argument("--other-window", help="program opening a window titled Plain, made active "
                         "in turn with the program's")
     parser.add_argument("--log-pixels", type=lambda text: int(text, 0),
                         help="Wine's LogPixels, when not the --dpi")

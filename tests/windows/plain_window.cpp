@@ -1,5 +1,7 @@
-// A window that loads no library of its own: what Wine loads beside every
-// program, whatever the program asks for.
+// A window that loads no library of its own, titled "Plain": what Wine loads
+// beside every program, whatever the program asks for; and another program's
+// window for a test to make active in the Duel window's place, away from the
+// screen's corner where Duel opens.
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -24,8 +26,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     plainClass.hInstance = instance;
     plainClass.lpszClassName = L"Plain";
     RegisterClassW(&plainClass);
-    HWND window = CreateWindowW(L"Plain", L"Plain", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                CW_USEDEFAULT, 200, 100, nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowW(L"Plain", L"Plain", WS_OVERLAPPEDWINDOW, 600, 400, 200, 100,
+                                nullptr, nullptr, instance, nullptr);
     ShowWindow(window, show);
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
