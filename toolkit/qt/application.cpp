@@ -132,8 +132,7 @@ void TApplication::SetMainFormOnTaskBar(bool) {}
 // The first of the locale variables that is set names the language of messages.
 std::string UserLocale() {
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = Variable(variable);
-        if (value != nullptr && *value != '\0') {
+        if (const char* value = Variable(variable); IsSet(value)) {
             return value;
         }
     }

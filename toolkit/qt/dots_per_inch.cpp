@@ -17,15 +17,8 @@ namespace vcl {
 
 namespace {
 
-// A whole number of dots per inch, as the limits are.
-std::string Whole(double dotsPerInch) {
-    return std::to_string(static_cast<int>(dotsPerInch));
-}
-
 void TellBrokenSetting(const std::string& setting) {
-    TellUser(setting + " is no screen's dots per inch (a number from " +
-             Whole(kLowestScreenDotsPerInch) + " to " + Whole(kHighestScreenDotsPerInch) +
-             "); counting " + Whole(kDesignDotsPerInch));
+    TellUser(NoScreensDotsPerInch(setting));
 }
 
 // The whole text as a number of type T, as Qt reads the setting.
@@ -48,7 +41,7 @@ bool IsScreenSetting(std::optional<double> dotsPerInch) {
 // sizes its own fonts and style by it before the toolkit sees any dpi.
 void CheckFontDpiSetting() {
     const char* setting = Variable("QT_FONT_DPI");
-    if (setting == nullptr || *setting == '\0') {
+    if (!IsSet(setting)) {
         return;
     }
     const std::optional<int> dotsPerInch = Number<int>(setting);
@@ -63,7 +56,7 @@ void CheckFontDpiSetting() {
 double UsableScreenDotsPerInch() {
     const double reported = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
     bool told = false;
-    if (const char* fontDpi = Variable("QT_FONT_DPI"); fontDpi == nullptr || *fontDpi == '\0') {
+    if (!IsSet(Variable("QT_FONT_DPI"))) {
         const std::string xft = XftDotsPerInch();
         if (!xft.empty() && !IsScreenSetting(Number<double>(xft))) {
             TellBrokenSetting("the X resource Xft.dpi: " + xft);

@@ -15,10 +15,6 @@ namespace vcl {
 
 namespace {
 
-bool IsSet(const char* value) {
-    return value != nullptr && *value != '\0';
-}
-
 // Qt tries the platforms QT_QPA_PLATFORM names in turn; without it, X11,
 // unless the session's type says Wayland.
 bool QtTriesWaylandFirst() {
@@ -29,10 +25,15 @@ bool QtTriesWaylandFirst() {
     return session != nullptr && std::string_view(session) == "wayland";
 }
 
+// The compositor's name, as libwayland takes it.
+std::string WaylandDisplay() {
+    const char* name = Variable("WAYLAND_DISPLAY");
+    return IsSet(name) ? name : "wayland-0";
+}
+
 // Where libwayland looks for the compositor.
 std::optional<std::string> WaylandSocket() {
-    const char* name = Variable("WAYLAND_DISPLAY");
-    const std::string display = IsSet(name) ? name : "wayland-0";
+    const std::string display = WaylandDisplay();
     if (display.front() == '/') {
         return display;
     }
@@ -52,11 +53,6 @@ std::string SyncRequest() {
     return request;
 }
 
-std::string WaylandDisplayName() {
-    const char* name = Variable("WAYLAND_DISPLAY");
-    return std::string("WAYLAND_DISPLAY=") + (IsSet(name) ? name : "wayland-0");
-}
-
 // A compositor that never answers would hold the window back for ever: Qt's
 // Wayland plugin waits for its first answer with no time limit.
 void AvoidSilentCompositor() {
@@ -70,7 +66,7 @@ void AvoidSilentCompositor() {
     const long long seconds = kAnswerTimeout.count() / 1000;
     const char* display = Variable("DISPLAY");
     if (!IsSet(display)) {
-        EndWithoutDisplay(WaylandDisplayName() + " did not answer within " +
+        EndWithoutDisplay("WAYLAND_DISPLAY=" + WaylandDisplay() + " did not answer within " +
                           std::to_string(seconds) + " s, DISPLAY is not set");
     }
     TellUser("the Wayland compositor at " + *socket + " did not answer within " +

@@ -117,8 +117,7 @@ void CheckAddressedBus(std::string_view addresses) {
 // launch a bus of its own, which outlives the program and leaves a file under
 // $HOME. libdbus finds a user bus in $XDG_RUNTIME_DIR/bus by itself.
 void ChooseSessionBus() {
-    if (const char* address = Variable("DBUS_SESSION_BUS_ADDRESS");
-        address != nullptr && *address != '\0') {
+    if (const char* address = Variable("DBUS_SESSION_BUS_ADDRESS"); IsSet(address)) {
         CheckAddressedBus(address);
         return;
     }

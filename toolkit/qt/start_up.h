@@ -13,6 +13,10 @@ namespace vcl {
 // The environment is changed only before Qt starts any thread, so reading it
 // is safe at any time.
 const char* Variable(const char* name);
+// Whether a variable's value says anything: set, and not empty.
+inline bool IsSet(const char* value) {
+    return value != nullptr && *value != '\0';
+}
 // Only before Qt starts.
 void SetVariable(const char* name, const char* value);
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace vcl {
 
@@ -23,6 +25,17 @@ constexpr bool IsScreenDotsPerInch(double dotsPerInch) {
 // A dpi no screen has is a broken setting, and counts as the design's 96.
 constexpr double UsableDotsPerInch(double dotsPerInch) {
     return IsScreenDotsPerInch(dotsPerInch) ? dotsPerInch : kDesignDotsPerInch;
+}
+
+// What the program says of a dpi setting no screen has; setting names it
+// with its value, such as "QT_FONT_DPI=1".
+inline std::string NoScreensDotsPerInch(std::string_view setting) {
+    const auto whole = [](double dotsPerInch) {
+        return std::to_string(static_cast<int>(dotsPerInch));
+    };
+    return std::string(setting) + " is no screen's dots per inch (a number from " +
+           whole(kLowestScreenDotsPerInch) + " to " + whole(kHighestScreenDotsPerInch) +
+           "); counting " + whole(kDesignDotsPerInch);
 }
 
 // At most 10, however broken the setting.

@@ -21,11 +21,8 @@ using AdjustWindowRectExForDpiCall = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UI
 // One line on stderr, where the program was given one (a GUI program
 // started from a desktop has none).
 void SayNotAScreens(UINT dotsPerInch) {
-    const auto whole = [](double value) { return std::to_string(static_cast<int>(value)); };
     const std::string line =
-        "duel: Windows' dpi " + std::to_string(dotsPerInch) +
-        " is no screen's dots per inch (a number from " + whole(kLowestScreenDotsPerInch) + " to " +
-        whole(kHighestScreenDotsPerInch) + "); counting " + whole(kDesignDotsPerInch) + "\n";
+        "duel: " + NoScreensDotsPerInch("Windows' dpi " + std::to_string(dotsPerInch)) + "\n";
     HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
     DWORD written = 0;
     if (errors != nullptr && errors != INVALID_HANDLE_VALUE) {
