@@ -16,6 +16,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
+from duel_e2e import wine_reg  # noqa: E402
 from verdict import verdict  # noqa: E402
 from x11_session import Xvfb  # noqa: E402
 
@@ -24,11 +25,6 @@ X11_DRIVER = r"HKCU\Software\Wine\X11 Driver"
 # (name, ShowWindow command, what the window should look like)
 MODES = [("normal", 1, "normal"), ("maximised", 3, "maximised"),
          ("minimised without activation", 7, "minimised")]
-
-
-def wine_reg(*args):
-    subprocess.run(["wine", "reg", *args, "/f"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   check=False)
 
 
 def state_of(x, window):
