@@ -13,8 +13,11 @@ import threading
 import time
 import tty
 
-from a11y_session import wait_until
+from a11y_session import REGISTRY_NAME, dbus_call, wait_until
 
+# What Orca must be listening for to speak the game: the focus and the focused
+# button's description, as the registry names them.
+HEARD_EVENTS = ("Focus:", "Object:StateChanged:Focused", "Object:PropertyChange:AccessibleDescription")
 SPEECH_LINE = re.compile(r"^(\d\d):(\d\d):(\d\d\.\d+) - SPEECH OUTPUT: '(.*)'\s*(\{.*\})?$")
 SPEECHD_CONF = """AudioOutputMethod "libao"
 AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"
@@ -112,6 +115,16 @@ class ScreenReader:
             stderr=self.errors)
         self.wait_for("Orca's greeting", lambda said: said.text.startswith("Screen reader on"),
                       since=0)
+        # A player's screen reader is running before the game starts: ready once
+        # the registry, which tells each program what to send, knows what Orca
+        # listens for.
+        wait_until("Orca's listeners, known to the registry", self._listening,
+                   [self.orca, self.speechd])
+
+    def _listening(self):
+        registered = dbus_call(self.bus.address, f"--dest={REGISTRY_NAME}", "/org/a11y/atspi/registry",
+                               "org.a11y.atspi.Registry.GetRegisteredEvents") or ""
+        return all(event in registered for event in HEARD_EVENTS)
 
     def _read(self):
         pending = b""
