@@ -28,6 +28,7 @@ grows by dpi / 96. Every screenshot is read at that scale.
 """
 
 import argparse
+import contextlib
 import math
 import os
 import shlex
@@ -40,6 +41,7 @@ from Xlib.X import CurrentTime as Xlib_CurrentTime, RevertToParent as Xlib_Rever
 
 from x11_session import Xvfb, save_png
 from verdict import verdict
+from wine_dpi import DESKTOP_KEY, wine_reg, wine_screen_at
 
 GROUPS, POSITIONS = 4, 5
 CLIENT_SIZE = (256, 128)
@@ -358,24 +360,11 @@ class Screen:
         return self.wait(what, lambda rows, board: board.legal and self.board_pixels(rows) != before, timeout)
 
 
-DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
 # Windows' own default: keyboard cues (focus rectangles, access keys) hidden
 # until the keyboard is used. Wine's default prefix shows them always.
 WINDOWS_USER_PREFERENCES = "9e1e078012000000"
 # What the program says of a dpi no screen has.
 UNUSABLE_DPI_LINE = "is no screen's dots per inch"
-
-
-def wine_reg(*args):
-    subprocess.run(["wine", "reg", *args, "/f"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   check=False)
-
-
-def set_wine_dpi(log_pixels):
-    if log_pixels == 96:
-        wine_reg("delete", DESKTOP_KEY, "/v", "LogPixels")
-    else:
-        wine_reg("add", DESKTOP_KEY, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(log_pixels))
 
 
 def set_wine_keyboard_cues(windows_default):
@@ -518,12 +507,13 @@ def run(args):
     command = shlex.split(args.wrapper) + (["wine", args.program] if args.wine else [args.program])
     last_shot = (args.screenshot or os.path.join(tempfile.gettempdir(), "duel-e2e.png"))
     last_shot = last_shot.removesuffix(".png") + "-last.png"
-    if args.wine:
-        set_wine_dpi(args.dpi if args.log_pixels is None else args.log_pixels)
-        set_wine_keyboard_cues(windows_default=True)
     errors = tempfile.TemporaryFile(mode="w+")
-    with Xvfb(width=1024, height=768, dpi=args.dpi) as x:
-        if not args.wine:
+    screen_at = (wine_screen_at(args.dpi if args.log_pixels is None else args.log_pixels) if args.wine
+                 else contextlib.nullcontext())
+    with screen_at, Xvfb(width=1024, height=768, dpi=args.dpi) as x:
+        if args.wine:
+            set_wine_keyboard_cues(windows_default=True)
+        else:
             x.set_resource("Xft.dpi", args.xft_dpi or args.dpi)
         extra = dict(setting.split("=", 1) for setting in args.env)
         started = time.monotonic()
@@ -551,7 +541,6 @@ def run(args):
                 if closed:
                     failures.append("the program did not end when its window was closed")
             if args.wine:
-                set_wine_dpi(96)
                 set_wine_keyboard_cues(windows_default=False)
     errors.seek(0)
     said = errors.read()

@@ -30,8 +30,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
 from x11_session import Xvfb  # noqa: E402
-from duel_e2e import (BUTTON, GROUPS, POSITIONS, Client, Layout, Screen, marker_origin,  # noqa: E402
-                      set_wine_dpi)
+from duel_e2e import BUTTON, GROUPS, POSITIONS, Client, Layout, Screen, marker_origin  # noqa: E402
+from wine_dpi import set_wine_dpi  # noqa: E402
 from verdict import verdict  # noqa: E402
 
 ROLE_SYSTEM_STATICTEXT = 41

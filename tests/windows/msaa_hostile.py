@@ -19,7 +19,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
 from x11_session import Xvfb  # noqa: E402
-from duel_e2e import set_wine_dpi  # noqa: E402
+from wine_dpi import set_wine_dpi  # noqa: E402
 from verdict import verdict  # noqa: E402
 
 REQUESTS = 10000
