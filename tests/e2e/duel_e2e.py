@@ -14,8 +14,8 @@ usage: duel_e2e.py [--wine] [--dpi N] [--wrapper CMD] [--timeout S] [--env NAME=
 (one pixel at the scale unless told);
 --button-face PROGRAM prints the system's button face as "R G B" (run under
 Wine with --wine), which the window's background must be;
---other-window PROGRAM opens another program's window, titled "Plain", which
-is made active before the Duel window is clicked back;
+--other-window PROGRAM opens another window, titled "Plain", which is made
+active before the Duel window is clicked back;
 --log-pixels N sets Wine's LogPixels to N apart from --dpi: a setting no
 screen can have, which the program takes as 96 and says so in one line.
 
@@ -449,7 +449,7 @@ def check_reactivation(screen, client, args, failures):
     command = (["wine"] if args.wine else []) + [args.other_window]
     other = subprocess.Popen(command, env=x.environment(), stdout=subprocess.DEVNULL)
     try:
-        window = x.find_window("Plain", timeout=args.timeout, process=other)
+        window = x.find_window("Plain", timeout=args.timeout)
         time.sleep(0.3)  # mapped, then shown
         # Each made active by a click, with the X focus a window manager gives.
         x.display.set_input_focus(window, Xlib_RevertToParent, Xlib_CurrentTime)
@@ -468,7 +468,8 @@ def check_reactivation(screen, client, args, failures):
         if not dotted_rows(Client(screen.rows), layout.button):
             failures.append("no focus rectangle on the button once the keyboard was used")
         x.close(window)
-        other.wait(timeout=args.timeout)
+        if other.wait(timeout=args.timeout) != 0:
+            failures.append(f"{args.other_window} ended with {other.returncode}")
     except (TimeoutError, RuntimeError, subprocess.TimeoutExpired) as error:
         failures.append(f"the other window: {error}")
     finally:
@@ -510,7 +511,8 @@ def run(args):
     errors = tempfile.TemporaryFile(mode="w+")
     screen_at = (wine_screen_at(args.dpi if args.log_pixels is None else args.log_pixels) if args.wine
                  else contextlib.nullcontext())
-    with screen_at, Xvfb(width=1024, height=768, dpi=args.dpi) as x:
+    # A Wine session of the run's own ends while its display is still there.
+    with Xvfb(width=1024, height=768, dpi=args.dpi) as x, screen_at:
         if args.wine:
             set_wine_keyboard_cues(windows_default=True)
         else:
@@ -576,8 +578,8 @@ def main():
     parser.add_argument("--button-frame", type=int, help="the button's frame in pixels, where the "
                         "toolkit draws it otherwise than one pixel at the scale")
     parser.add_argument("--button-face", help="program printing the system's button face as R G B")
-    parser.add_argument("--other-window", help="program opening a window titled Plain, made active "
-                        "in turn with the program's")
+    parser.add_argument("--other-window", help="program opening another window titled Plain, made "
+                        "active in turn with the program's")
     parser.add_argument("--log-pixels", type=lambda text: int(text, 0),
                         help="Wine's LogPixels, when not the --dpi")
     parser.add_argument("program")

@@ -1,7 +1,5 @@
 // A window that loads no library of its own, titled "Plain": what Wine loads
-// beside every program, whatever the program asks for; and another program's
-// window for a test to make active in the Duel window's place, away from the
-// screen's corner where Duel opens.
+// beside every program, whatever the program asks for.
 
 #ifndef NOMINMAX
 #define NOMINMAX
