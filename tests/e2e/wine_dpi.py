@@ -1,11 +1,12 @@
 """The screen's dpi under Wine, set as the Wine in use takes it.
 
-Up to Wine 9 a window's and a monitor's dpi follow LogPixels
+Under Wine 8 a window's and a monitor's dpi follow LogPixels
 (HKCU\\Control Panel\\Desktop) at once. From Wine 10 on each monitor keeps the
 dpi its session's desktop process read from LogPixels when it started: win32u
-gives a display source the system dpi as the display driver enumerates the
+gives a display source the system dpi as the X11 driver enumerates the
 monitors, and GetDpiForWindow and GetDpiForMonitor answer from it, while
-GetDpiForSystem and GetDeviceCaps follow LogPixels in each new process. So
+GetDpiForSystem and GetDeviceCaps follow LogPixels in each new process;
+neither Xft.dpi nor the X screen's size in millimetres plays a part. So
 there, as a person restarts Wine after changing the setting, a screen of
 another dpi is a Wine session started after LogPixels is set: a prefix of its
 own, since the shared session's other programs must not be ended.
@@ -44,22 +45,19 @@ def wine_major_version():
     return int(re.match(r"wine-(\d+)", said).group(1))
 
 
-def monitors_keep_session_dpi():
-    return wine_major_version() >= MONITOR_DPI_AT_SESSION_START
-
-
 @contextlib.contextmanager
 def wine_screen_at(log_pixels):
     """LogPixels set for the block, where the Wine in use shows it on its
     monitors too; afterwards the shared session's screen at 96 dpi again."""
-    if log_pixels == SESSION_DPI or not monitors_keep_session_dpi():
+    version = wine_major_version()
+    if log_pixels == SESSION_DPI or version < MONITOR_DPI_AT_SESSION_START:
         set_wine_dpi(log_pixels)
         try:
             yield
         finally:
             set_wine_dpi(SESSION_DPI)
         return
-    print(f"Wine {wine_major_version()}: LogPixels {log_pixels} in a Wine session started after it is set, "
+    print(f"Wine {version}: LogPixels {log_pixels} in a Wine session started after it is set, "
           "as its monitors keep the dpi their session started with")
     shared = os.environ["WINEPREFIX"]
     work = tempfile.mkdtemp()
