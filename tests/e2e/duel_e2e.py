@@ -441,10 +441,11 @@ def check_presses_on_labels(screen, client, failures):
 
 
 def check_reactivation(screen, client, args, failures):
-    """Another program's window is made active, then the Duel window is
-    clicked back on its background, where no control is: the button has the
-    focus again, so Space rolls, and the keyboard has now shown the focus
-    rectangle."""
+    """Another window is made active (under Wine a second one of the
+    program's own process, which Wine activates in turn as another program's),
+    then the Duel window is clicked back on its background, where no control
+    is: the button has the focus again, so Space rolls, and the keyboard has
+    now shown the focus rectangle."""
     x, layout = screen.x, screen.layout
     command = (["wine"] if args.wine else []) + [args.other_window]
     other = subprocess.Popen(command, env=x.environment(), stdout=subprocess.DEVNULL)
