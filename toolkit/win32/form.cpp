@@ -194,8 +194,8 @@ int StartingShowCommand() {
 
 [[noreturn]] void CannotCreateWindow() {
     const DWORD error = GetLastError();
-    const std::wstring text =
-        L"The program could not create its window (Windows error " + std::to_wstring(error) + L").";
+    const std::wstring text = ToWide("The program could not create its window (Windows error " +
+                                     std::to_string(error) + ").");
     MessageBoxW(nullptr, text.c_str(), L"Duel", MB_OK | MB_ICONERROR);
     ExitProcess(1);
 }
