@@ -31,7 +31,8 @@ struct TForm::Impl {
     std::map<std::string, SIZE> captionSizes;
     // The form's colour, painted under the form and under its labels.
     HBRUSH background = nullptr;
-    // The icons for the title bar and the taskbar, at the sizes of the dpi.
+    // The icons for the title bar and the taskbar, at the sizes of the dpi;
+    // none while the class's own are those sizes.
     HICON smallIcon = nullptr;
     HICON bigIcon = nullptr;
     // The dpi of the window's monitor, and design pixels to screen pixels there
@@ -42,6 +43,11 @@ struct TForm::Impl {
     int clientWidth = 0;
     int clientHeight = 0;
     bool shown = false;
+    // Until the window is first shown its size and its controls' places are
+    // only recorded, and the first show applies each once: every move of a
+    // window costs the system a round of messages, and the form is laid out
+    // piece by piece.
+    bool placed = false;
     // Focus cues (the focus rectangle) hidden until the keyboard is used; kept
     // here as well as by the system, since not every system's button honours
     // the window's UI state by itself.
@@ -53,6 +59,8 @@ struct TForm::Impl {
     // The window's size at dotsPerInch, framed as the system frames it there.
     SIZE WindowSize(UINT dotsPerInch) const;
     void ApplyClientSize() const;
+    // The window at its client size and its controls at their places, once.
+    void Place();
     // Takes WM_UPDATEUISTATE's change to the focus cues.
     void UpdateUiState(WPARAM change);
 };
@@ -89,7 +97,8 @@ void PaintLabels(HDC dc, const TForm::Impl& form);
 
 // Creates a child window of the given class on parent's window, in its font.
 HWND CreateChild(const wchar_t* windowClass, DWORD style, TForm& parent, ChildControl& control);
-// Puts the child where its record says, at the scale of its form.
-void PlaceChild(HWND child, const ChildControl& control, double scale);
+// Puts the child where its record says, at the scale of its form, once the
+// form is placed.
+void PlaceChild(HWND child, const ChildControl& control, const TForm::Impl& form);
 
 } // namespace vcl

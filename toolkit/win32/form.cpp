@@ -155,6 +155,15 @@ HICON LoadProgramIcon(WPARAM kind, UINT dpi) {
                                          LR_DEFAULTCOLOR));
 }
 
+// Whether the class's icons, which the system loads at its own dpi's sizes
+// (the small one made from the same resource), are those dpi calls for: then
+// the window needs none of its own, and the start is spared loading them
+// again and handing them to the desktop twice more.
+bool ClassIconsFit(UINT dpi) {
+    return dpi::SystemMetric(SM_CXICON, dpi) == GetSystemMetrics(SM_CXICON) &&
+           dpi::SystemMetric(SM_CXSMICON, dpi) == GetSystemMetrics(SM_CXSMICON);
+}
+
 // Sets the new icon, then lets go of the one it replaces.
 void ReplaceIcon(HWND window, WPARAM kind, HICON& icon, HICON replacement) {
     SendMessageW(window, WM_SETICON, kind, reinterpret_cast<LPARAM>(replacement));
@@ -162,13 +171,27 @@ void ReplaceIcon(HWND window, WPARAM kind, HICON& icon, HICON replacement) {
     icon = replacement;
 }
 
+// The record of one of the form's own controls, or null for a window that
+// is none (a grandchild, such as a control's own parts).
+const ChildControl* OwnControl(HWND child, const TForm::Impl& form) {
+    const ChildControl* control = ControlOf(child);
+    return control != nullptr && GetParent(child) == form.window ? control : nullptr;
+}
+
 // Children take the new font and their places at the new scale.
 BOOL CALLBACK FitChild(HWND child, LPARAM formImpl) {
     const auto& form = *reinterpret_cast<const TForm::Impl*>(formImpl);
-    if (const ChildControl* control = ControlOf(child);
-        control != nullptr && GetParent(child) == form.window) {
+    if (const ChildControl* control = OwnControl(child, form)) {
         SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(form.font), TRUE);
-        PlaceChild(child, *control, form.scale);
+        PlaceChild(child, *control, form);
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK PlaceOwnChild(HWND child, LPARAM formImpl) {
+    const auto& form = *reinterpret_cast<const TForm::Impl*>(formImpl);
+    if (const ChildControl* control = OwnControl(child, form)) {
+        PlaceChild(child, *control, form);
     }
     return TRUE;
 }
@@ -221,8 +244,10 @@ void TForm::Impl::FitToDpi(UINT dotsPerInch) {
     SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     EnumChildWindows(window, FitChild, reinterpret_cast<LPARAM>(this));
     DeleteObject(previous);
-    ReplaceIcon(window, ICON_SMALL, smallIcon, LoadProgramIcon(ICON_SMALL, dpi));
-    ReplaceIcon(window, ICON_BIG, bigIcon, LoadProgramIcon(ICON_BIG, dpi));
+    if (bigIcon != nullptr || !ClassIconsFit(dpi)) {
+        ReplaceIcon(window, ICON_SMALL, smallIcon, LoadProgramIcon(ICON_SMALL, dpi));
+        ReplaceIcon(window, ICON_BIG, bigIcon, LoadProgramIcon(ICON_BIG, dpi));
+    }
     RefitLabels(*form);
     // A maximised or minimised window keeps the size the system gave it.
     if (!IsZoomed(window) && !IsIconic(window)) {
@@ -251,6 +276,9 @@ SIZE TForm::Impl::WindowSize(UINT dotsPerInch) const {
 // The frame as the window has it now: not every system draws it at the dpi
 // that AdjustWindowRectExForDpi assumes.
 void TForm::Impl::ApplyClientSize() const {
+    if (!placed) {
+        return;
+    }
     RECT bounds{};
     RECT client{};
     GetWindowRect(window, &bounds);
@@ -258,6 +286,12 @@ void TForm::Impl::ApplyClientSize() const {
     const int width = Scaled(clientWidth, scale) + (bounds.right - bounds.left) - client.right;
     const int height = Scaled(clientHeight, scale) + (bounds.bottom - bounds.top) - client.bottom;
     SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::Impl::Place() {
+    placed = true;
+    ApplyClientSize();
+    EnumChildWindows(window, PlaceOwnChild, reinterpret_cast<LPARAM>(this));
 }
 
 TForm::TForm(TComponent* AOwner, const TFormDescription& description)
@@ -321,6 +355,7 @@ void TForm::Show() {
         SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &alwaysCues, 0);
         impl_->focusCuesHidden = alwaysCues == FALSE;
         SendMessageW(impl_->window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_INITIALIZE, kHiddenCues), 0);
+        impl_->Place();
     }
     ShowWindow(impl_->window, impl_->shown ? SW_SHOW : StartingShowCommand());
     impl_->shown = true;
