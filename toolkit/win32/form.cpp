@@ -128,7 +128,6 @@ void RegisterFormClass() {
         formClass.style = 0; // labels repaint where they change, not on every resize
         formClass.lpfnWndProc = FormProc;
         formClass.hInstance = ProgramInstance();
-        formClass.hIcon = LoadIconW(ProgramInstance(), L"MAINICON");
         formClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
         formClass.lpszClassName = kFormClass;
         return RegisterClassExW(&formClass) != 0;
@@ -153,15 +152,6 @@ HICON LoadProgramIcon(WPARAM kind, UINT dpi) {
                                          dpi::SystemMetric(small ? SM_CXSMICON : SM_CXICON, dpi),
                                          dpi::SystemMetric(small ? SM_CYSMICON : SM_CYICON, dpi),
                                          LR_DEFAULTCOLOR));
-}
-
-// Whether the class's icons, which the system loads at its own dpi's sizes
-// (the small one made from the same resource), are those dpi calls for: then
-// the window needs none of its own, and the start is spared loading them
-// again and handing them to the desktop twice more.
-bool ClassIconsFit(UINT dpi) {
-    return dpi::SystemMetric(SM_CXICON, dpi) == GetSystemMetrics(SM_CXICON) &&
-           dpi::SystemMetric(SM_CXSMICON, dpi) == GetSystemMetrics(SM_CXSMICON);
 }
 
 // Sets the new icon, then lets go of the one it replaces.
@@ -244,9 +234,8 @@ void TForm::Impl::FitToDpi(UINT dotsPerInch) {
     SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     EnumChildWindows(window, FitChild, reinterpret_cast<LPARAM>(this));
     DeleteObject(previous);
-    if (bigIcon != nullptr || !ClassIconsFit(dpi)) {
-        ReplaceIcon(window, ICON_SMALL, smallIcon, LoadProgramIcon(ICON_SMALL, dpi));
-        ReplaceIcon(window, ICON_BIG, bigIcon, LoadProgramIcon(ICON_BIG, dpi));
+    if (shown) {
+        TakeIcons();
     }
     RefitLabels(*form);
     // A maximised or minimised window keeps the size the system gave it.
@@ -254,6 +243,11 @@ void TForm::Impl::FitToDpi(UINT dotsPerInch) {
         ApplyClientSize();
     }
     InvalidateRect(window, nullptr, TRUE);
+}
+
+void TForm::Impl::TakeIcons() {
+    ReplaceIcon(window, ICON_SMALL, smallIcon, LoadProgramIcon(ICON_SMALL, dpi));
+    ReplaceIcon(window, ICON_BIG, bigIcon, LoadProgramIcon(ICON_BIG, dpi));
 }
 
 void TForm::Impl::UpdateUiState(WPARAM change) {
@@ -357,8 +351,12 @@ void TForm::Show() {
         SendMessageW(impl_->window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_INITIALIZE, kHiddenCues), 0);
         impl_->Place();
     }
-    ShowWindow(impl_->window, impl_->shown ? SW_SHOW : StartingShowCommand());
+    const bool first = !impl_->shown;
+    ShowWindow(impl_->window, first ? StartingShowCommand() : SW_SHOW);
     impl_->shown = true;
+    if (first) {
+        impl_->TakeIcons();
+    }
     UpdateWindow(impl_->window);
     if (GetActiveWindow() == impl_->window) {
         FocusFirstControl(impl_->window);
