@@ -4,7 +4,8 @@ Windows' own DLLs and carries one manifest, built with the stack protector
 whose canary comes from the system's random generator (advapi32's
 SystemFunction036, RtlGenRandom) and not from the crypto provider, aware of each monitor's dpi, and
 one icon with an image for every size from 100 % to 200 % and the large one,
-with no version block.
+with no version block, and no larger than one window and a button need
+(400 KB).
 
 usage: pe_check.py duel.exe
 """
@@ -29,6 +30,9 @@ MANIFEST_NEEDS = ('name="Microsoft.Windows.Common-Controls"', 'version="6.0.0.0"
 # one for Explorer's big views, which Windows keeps as a PNG.
 ICON_SIZES = [16, 32, 48, 64, 256]
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+
+# What a program of one window and a button may take on disk.
+MOST_BYTES = 400 * 1024
 
 # Windows' own DLLs; anything else would have to ship beside the exe.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "msvcrt.dll", "advapi32.dll",
@@ -126,7 +130,11 @@ def check(path):
     if pefile.RESOURCE_TYPE["RT_VERSION"] in resources:
         failures.append("a version resource is present")
 
+    size = os.path.getsize(path)
+    if size > MOST_BYTES:
+        failures.append(f"{size / 1024:.0f} KB, more than the {MOST_BYTES // 1024} KB one window and a button need")
     print(f"imports: {', '.join(sorted(imports))}")
+    print(f"size: {size / 1024:.0f} KB")
     return verdict(failures)
 
 

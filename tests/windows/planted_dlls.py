@@ -13,10 +13,13 @@ A copy of the program then goes into a fresh folder beside a planted DLL for
 each other name; the planted DLL's DllMain leaves a marker file. The program
 starts in a private Xvfb, a screen reader's client (kept in its own folder,
 away from the planted copies) reads the window's accessible tree, which loads
-the MSAA and COM libraries, and the window is closed. A marker fails the
+the MSAA and COM libraries; code inside the program that is not the
+program's own (a hook in its thread, as another party's library would be)
+loads a library by its name alone, which the process's default search must
+find in the system folder; and the window is closed. A marker fails the
 test, and so does a tree whose button does not describe the outcome.
 
-usage: planted_dlls.py DUEL.EXE PLANTED.DLL MSAA_CLIENT.EXE PLAIN_WINDOW.EXE
+usage: planted_dlls.py DUEL.EXE PLANTED.DLL MSAA_CLIENT.EXE PLAIN_WINDOW.EXE INSIDE_CALL.EXE
 """
 
 import argparse
@@ -35,6 +38,9 @@ from verdict import verdict  # noqa: E402
 
 # Every library the program loads itself rather than through its imports.
 PLANTED = ["oleacc", "ole32", "oleaut32", "shcore"]
+# What code of another party inside the program loads by name: a system
+# library the program itself never loads.
+LOADED_BY_NAME_INSIDE = ["dwmapi"]
 
 
 def windows_path(path):
@@ -106,7 +112,10 @@ def run(args):
             wines_own = run_window(x, plain, "Plain", failures, lambda: time.sleep(1))
         finally:
             plain.close()
-        names = [name for name in PLANTED if f"{name}.dll" not in wines_own]
+        names = [name for name in PLANTED + LOADED_BY_NAME_INSIDE if f"{name}.dll" not in wines_own]
+        failures += [f"Wine itself loads {name}.dll beside any program: it tells nothing of the "
+                     "program's search for a library loaded by name" for name in LOADED_BY_NAME_INSIDE
+                     if name not in names]
         program = Planted(args.program, args.planted, names)
 
         def read_tree():
@@ -118,6 +127,13 @@ def run(args):
             elif not json.loads(client.stdout.decode("utf-8"))["buttonObject"]["description"]:
                 failures.append("the window's accessible object is not the program's own: "
                                 "its button does not describe the outcome")
+            for name in LOADED_BY_NAME_INSIDE:
+                loaded = subprocess.run(["wine", args.inside_call, "load", f"{name}.dll"], env=x.environment(),
+                                        capture_output=True, timeout=60, check=False)
+                if loaded.returncode != 0:
+                    failures.append(f"code inside the program could not load {name}.dll: "
+                                    f"{loaded.stderr.decode(errors='replace').strip()}")
+                print(f"{name}.dll loaded by name inside the program, from: {loaded.stdout.decode().strip()}")
 
         try:
             ran = run_window(x, program, "Duel", failures, read_tree)
@@ -136,6 +152,7 @@ def main():
     parser.add_argument("planted")
     parser.add_argument("client")
     parser.add_argument("plain_window")
+    parser.add_argument("inside_call")
     return run(parser.parse_args())
 
 

@@ -32,6 +32,9 @@ struct TForm::Impl {
     // The form's colour, painted under the form and under its labels.
     HBRUSH background = nullptr;
     // The icons for the title bar and the taskbar, at the sizes of the dpi.
+    // The class has none: loading an icon and handing it to the desktop is
+    // the dearest step of a start, so the window takes its own once it
+    // stands on the screen.
     HICON smallIcon = nullptr;
     HICON bigIcon = nullptr;
     // The dpi of the window's monitor, and design pixels to screen pixels there
@@ -42,6 +45,11 @@ struct TForm::Impl {
     int clientWidth = 0;
     int clientHeight = 0;
     bool shown = false;
+    // Until the window is first shown its size and its controls' places are
+    // only recorded, and the first show applies each once: every move of a
+    // window costs the system a round of messages, and the form is laid out
+    // piece by piece.
+    bool placed = false;
     // Focus cues (the focus rectangle) hidden until the keyboard is used; kept
     // here as well as by the system, since not every system's button honours
     // the window's UI state by itself.
@@ -53,6 +61,10 @@ struct TForm::Impl {
     // The window's size at dotsPerInch, framed as the system frames it there.
     SIZE WindowSize(UINT dotsPerInch) const;
     void ApplyClientSize() const;
+    // The window at its client size and its controls at their places, once.
+    void Place();
+    // The program's icons at the sizes of the window's dpi, for it alone.
+    void TakeIcons();
     // Takes WM_UPDATEUISTATE's change to the focus cues.
     void UpdateUiState(WPARAM change);
 };
@@ -89,7 +101,8 @@ void PaintLabels(HDC dc, const TForm::Impl& form);
 
 // Creates a child window of the given class on parent's window, in its font.
 HWND CreateChild(const wchar_t* windowClass, DWORD style, TForm& parent, ChildControl& control);
-// Puts the child where its record says, at the scale of its form.
-void PlaceChild(HWND child, const ChildControl& control, double scale);
+// Puts the child where its record says, at the scale of its form, once the
+// form is placed.
+void PlaceChild(HWND child, const ChildControl& control, const TForm::Impl& form);
 
 } // namespace vcl

@@ -14,7 +14,7 @@ struct TButton::Impl {
     AccessibleDescription description;
 
     // Moves the button to control.place, at the form's scale.
-    void Place() const { PlaceChild(window, control, form.scale); }
+    void Place() const { PlaceChild(window, control, form); }
 };
 
 TButton::TButton(TComponent* AOwner, TForm& parent, const TButtonDescription& description)

@@ -50,7 +50,11 @@ HWND CreateChild(const wchar_t* windowClass, DWORD style, TForm& parent, ChildCo
     return child;
 }
 
-void PlaceChild(HWND child, const ChildControl& control, double scale) {
+void PlaceChild(HWND child, const ChildControl& control, const TForm::Impl& form) {
+    if (!form.placed) {
+        return;
+    }
+    const double scale = form.scale;
     const TRect& place = control.place;
     SetWindowPos(child, nullptr, Scaled(place.left, scale), Scaled(place.top, scale),
                  Scaled(place.width, scale), Scaled(place.height, scale),

@@ -128,7 +128,6 @@ void RegisterFormClass() {
         formClass.style = 0; // labels repaint where they change, not on every resize
         formClass.lpfnWndProc = FormProc;
         formClass.hInstance = ProgramInstance();
-        formClass.hIcon = LoadIconW(ProgramInstance(), L"MAINICON");
         formClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
         formClass.lpszClassName = kFormClass;
         return RegisterClassExW(&formClass) != 0;
@@ -162,13 +161,27 @@ void ReplaceIcon(HWND window, WPARAM kind, HICON& icon, HICON replacement) {
     icon = replacement;
 }
 
+// The record of one of the form's own controls, or null for a window that
+// is none (a grandchild, such as a control's own parts).
+const ChildControl* OwnControl(HWND child, const TForm::Impl& form) {
+    const ChildControl* control = ControlOf(child);
+    return control != nullptr && GetParent(child) == form.window ? control : nullptr;
+}
+
 // Children take the new font and their places at the new scale.
 BOOL CALLBACK FitChild(HWND child, LPARAM formImpl) {
     const auto& form = *reinterpret_cast<const TForm::Impl*>(formImpl);
-    if (const ChildControl* control = ControlOf(child);
-        control != nullptr && GetParent(child) == form.window) {
+    if (const ChildControl* control = OwnControl(child, form)) {
         SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(form.font), TRUE);
-        PlaceChild(child, *control, form.scale);
+        PlaceChild(child, *control, form);
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK PlaceOwnChild(HWND child, LPARAM formImpl) {
+    const auto& form = *reinterpret_cast<const TForm::Impl*>(formImpl);
+    if (const ChildControl* control = OwnControl(child, form)) {
+        PlaceChild(child, *control, form);
     }
     return TRUE;
 }
@@ -194,8 +207,8 @@ int StartingShowCommand() {
 
 [[noreturn]] void CannotCreateWindow() {
     const DWORD error = GetLastError();
-    const std::wstring text =
-        L"The program could not create its window (Windows error " + std::to_wstring(error) + L").";
+    const std::wstring text = ToWide("The program could not create its window (Windows error " +
+                                     std::to_string(error) + ").");
     MessageBoxW(nullptr, text.c_str(), L"Duel", MB_OK | MB_ICONERROR);
     ExitProcess(1);
 }
@@ -221,14 +234,20 @@ void TForm::Impl::FitToDpi(UINT dotsPerInch) {
     SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     EnumChildWindows(window, FitChild, reinterpret_cast<LPARAM>(this));
     DeleteObject(previous);
-    ReplaceIcon(window, ICON_SMALL, smallIcon, LoadProgramIcon(ICON_SMALL, dpi));
-    ReplaceIcon(window, ICON_BIG, bigIcon, LoadProgramIcon(ICON_BIG, dpi));
+    if (shown) {
+        TakeIcons();
+    }
     RefitLabels(*form);
     // A maximised or minimised window keeps the size the system gave it.
     if (!IsZoomed(window) && !IsIconic(window)) {
         ApplyClientSize();
     }
     InvalidateRect(window, nullptr, TRUE);
+}
+
+void TForm::Impl::TakeIcons() {
+    ReplaceIcon(window, ICON_SMALL, smallIcon, LoadProgramIcon(ICON_SMALL, dpi));
+    ReplaceIcon(window, ICON_BIG, bigIcon, LoadProgramIcon(ICON_BIG, dpi));
 }
 
 void TForm::Impl::UpdateUiState(WPARAM change) {
@@ -251,6 +270,9 @@ SIZE TForm::Impl::WindowSize(UINT dotsPerInch) const {
 // The frame as the window has it now: not every system draws it at the dpi
 // that AdjustWindowRectExForDpi assumes.
 void TForm::Impl::ApplyClientSize() const {
+    if (!placed) {
+        return;
+    }
     RECT bounds{};
     RECT client{};
     GetWindowRect(window, &bounds);
@@ -258,6 +280,12 @@ void TForm::Impl::ApplyClientSize() const {
     const int width = Scaled(clientWidth, scale) + (bounds.right - bounds.left) - client.right;
     const int height = Scaled(clientHeight, scale) + (bounds.bottom - bounds.top) - client.bottom;
     SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::Impl::Place() {
+    placed = true;
+    ApplyClientSize();
+    EnumChildWindows(window, PlaceOwnChild, reinterpret_cast<LPARAM>(this));
 }
 
 TForm::TForm(TComponent* AOwner, const TFormDescription& description)
@@ -321,9 +349,14 @@ void TForm::Show() {
         SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &alwaysCues, 0);
         impl_->focusCuesHidden = alwaysCues == FALSE;
         SendMessageW(impl_->window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_INITIALIZE, kHiddenCues), 0);
+        impl_->Place();
     }
-    ShowWindow(impl_->window, impl_->shown ? SW_SHOW : StartingShowCommand());
+    const bool first = !impl_->shown;
+    ShowWindow(impl_->window, first ? StartingShowCommand() : SW_SHOW);
     impl_->shown = true;
+    if (first) {
+        impl_->TakeIcons();
+    }
     UpdateWindow(impl_->window);
     if (GetActiveWindow() == impl_->window) {
         FocusFirstControl(impl_->window);

@@ -1,0 +1,79 @@
+"""The focus given to the Duel window itself, not by activating it: code in
+the program's thread (as automation, a screen reader or another program's
+library there does) calls SetFocus on the form while the window is active.
+The button must have the focus then, as it has after any activation, so that
+Space and then Enter, typed through the X server, each roll a new outcome a
+person sees.
+
+usage: form_focus.py INSIDE_CALL.EXE DUEL.EXE
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+
+from Xlib.X import CurrentTime as Xlib_CurrentTime, RevertToParent as Xlib_RevertToParent
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
+from x11_session import Xvfb  # noqa: E402
+from duel_e2e import Layout, Screen, set_wine_dpi  # noqa: E402
+from verdict import verdict  # noqa: E402
+
+TIMEOUT = 30
+
+
+def focus_form(args, x, failures):
+    """Has the program's own thread give the form the focus; prints where it went."""
+    told = subprocess.run(["wine", args.inside_call, "focus-form"], env=x.environment(),
+                          capture_output=True, timeout=TIMEOUT, check=False)
+    if told.returncode != 0:
+        failures.append(f"could not give the form the focus: {told.stderr.decode(errors='replace').strip()}")
+        return False
+    print(f"SetFocus on the form itself; the focus is then on: {told.stdout.decode().strip()}")
+    return True
+
+
+def run(args):
+    failures = []
+    set_wine_dpi(96)
+    with Xvfb(width=1024, height=768) as x:
+        process = subprocess.Popen(["wine", args.program], env=x.environment(),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            window = x.find_window("Duel", timeout=TIMEOUT, process=process)
+            # The X focus a window manager gives the window a person opened.
+            x.display.set_input_focus(window, Xlib_RevertToParent, Xlib_CurrentTime)
+            screen = Screen(x, window, Layout(96), TIMEOUT, os.path.join(args.work, "form-focus-last.png"))
+            print(f"first outcome: {screen.wait('a board that reads legal', lambda rows, board: board.legal).outcome}")
+            for key in ("space", "Return"):
+                if not focus_form(args, x, failures):
+                    break
+                x.press(key)
+                try:
+                    print(f"then {key}: {screen.changed(f'a new board after {key}', screen.press_wait).outcome}")
+                except TimeoutError as error:
+                    failures.append(f"after SetFocus on the form itself, {key} did not roll: "
+                                    f"the button did not get the focus ({error})")
+            x.close(window)
+            code = process.wait(timeout=TIMEOUT)
+            if code != 0:
+                failures.append(f"exit code {code} after closing the window")
+        except (TimeoutError, RuntimeError, subprocess.TimeoutExpired) as error:
+            failures.append(str(error))
+        finally:
+            if process.poll() is None:
+                process.kill()
+    return verdict(failures)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("inside_call")
+    parser.add_argument("program")
+    parser.add_argument("--work", default=os.environ.get("TMPDIR", "/tmp"), help="where the last screenshot goes")
+    return run(parser.parse_args())
+
+
+if __name__ == "__main__":
+    sys.exit(main())
