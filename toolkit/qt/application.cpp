@@ -1,4 +1,5 @@
 #include "backend.h"
+#include "harmless_notices.h"
 #include "scale.h"
 #include "start_up.h"
 
@@ -109,7 +110,7 @@ void TApplication::Impl::Start() {
     ChooseSessionBus();
     const QtMessageHandler previous = qInstallMessageHandler(ReportStartFailure);
     application = std::make_unique<QApplication>(argc, argv.data());
-    qInstallMessageHandler(previous);
+    PassOnAllButHarmlessNotices(previous);
     WatchX11Connection();
     dotsPerInch = UsableScreenDotsPerInch();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
