@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -24,15 +25,10 @@ constexpr std::array kHarmlessNotices{
 std::atomic<QtMessageHandler> nextHandler{nullptr};
 
 bool IsHarmless(const char* category, const QString& text) {
-    if (category == nullptr) {
-        return false;
-    }
-    for (const Notice& notice : kHarmlessNotices) {
-        if (std::strcmp(category, notice.category) == 0 && text == QLatin1StringView(notice.text)) {
-            return true;
-        }
-    }
-    return false;
+    return category != nullptr && std::ranges::any_of(kHarmlessNotices, [&](const Notice& notice) {
+               return std::strcmp(category, notice.category) == 0 &&
+                      text == QLatin1StringView(notice.text);
+           });
 }
 
 void DropHarmlessNotices(QtMsgType type, const QMessageLogContext& context, const QString& text) {
