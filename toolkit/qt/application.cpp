@@ -124,6 +124,7 @@ void TApplication::Impl::RunMessageLoop() {
 }
 
 void TApplication::Impl::Stop() {
+    SendQueuedAccessibilityEvents();
     application.reset();
 }
 
