@@ -4,7 +4,6 @@
 // button answers with its description of its own, told when the toolkit says.
 
 #include "backend.h"
-#include "start_up.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -197,11 +196,6 @@ QAccessibleInterface* Factory(const QString&, QObject* object) {
     return nullptr;
 }
 
-// The name of the bridge's connection to the accessibility bus.
-QString AccessibilityConnection() {
-    return QStringLiteral("a11y");
-}
-
 // Qt 6.4's AT-SPI bridge sends a reference to the object as a description
 // change's value, where the new words belong; later bridges send the words,
 // and from 6.8 on the event is left to Qt. Either way one event goes out, as
@@ -214,7 +208,7 @@ bool BridgeSendsTheWords() {
 // through the bridge's own connection to the accessibility bus, so that a
 // screen reader finds the object it names in the program.
 void SendDescriptionChange(QAccessibleInterface& object, const QString& words) {
-    QDBusConnection bus(AccessibilityConnection());
+    QDBusConnection bus(QStringLiteral("a11y")); // the bridge's connection's name
     if (!bus.isConnected()) {
         return;
     }
@@ -272,20 +266,6 @@ void TellDescription(ButtonWidget& button) {
     } else {
         SendDescriptionChange(*QAccessible::queryAccessibleInterface(&button), button.description);
     }
-}
-
-// Qt's D-Bus thread sends the connection's messages in turn and ends with Qt,
-// dropping what it still holds: a call's answer comes only once everything
-// queued before it has gone out.
-void SendQueuedAccessibilityEvents() {
-    QDBusConnection bus(AccessibilityConnection());
-    if (!bus.isConnected()) {
-        return;
-    }
-    const QDBusMessage ping = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
-    static_cast<void>(bus.call(ping, QDBus::Block, static_cast<int>(kAnswerTimeout.count())));
 }
 
 } // namespace vcl

@@ -61,10 +61,6 @@ public:
 // Tells assistive technology the button's new description, with the words.
 void TellDescription(ButtonWidget& button);
 
-// Waits, at most a second, until what Qt has queued for assistive technology
-// has gone out: the closed window's last events are sent before Qt stops.
-void SendQueuedAccessibilityEvents();
-
 struct TForm::Impl {
     GraphicControls graphics;
     FormWindow window{graphics};
