@@ -74,4 +74,43 @@ INSTANTIATE_TEST_SUITE_P(
         MessageRow{"SameWordsInPart", atspi, "Subscription string not handled:", true}),
     [](const ::testing::TestParamInfo<MessageRow>& row) { return std::string(row.param.name); });
 
+// Some notices are harmless only once the X server has gone, when the program
+// tells the broken connection in one line.
+struct XFailureRow {
+    const char* name;
+    const char* text;
+    bool xConnectionFailed;
+    bool harmless;
+};
+
+void PrintTo(const XFailureRow& row, std::ostream* out) {
+    *out << row.text << (row.xConnectionFailed ? " (X connection failed)" : "");
+}
+
+class NoticesAfterXFailureTest : public ::testing::TestWithParam<XFailureRow> {};
+
+TEST_P(NoticesAfterXFailureTest, CountOnlyOnceTheConnectionFailed) {
+    const XFailureRow& row = GetParam();
+    EXPECT_EQ(
+        vcl::IsHarmlessNotice("qt.qpa.xcb", QString::fromUtf8(row.text), row.xConnectionFailed),
+        row.harmless);
+}
+
+constexpr const char* shmFailure = "xcb_shm_create_segment() failed for size 131072";
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, NoticesAfterXFailureTest,
+    ::testing::Values(XFailureRow{"ShmSegmentOnceGone", shmFailure, true, true},
+                      XFailureRow{"ShmSegmentOfAnySize",
+                                  "xcb_shm_create_segment() failed for size 524288", true, true},
+                      XFailureRow{"ShmSegmentWhileConnected", shmFailure, false, false},
+                      XFailureRow{"ShmSegmentWithoutSize",
+                                  "xcb_shm_create_segment() failed for size ", true, false},
+                      XFailureRow{"ShmSegmentWithMore",
+                                  "xcb_shm_create_segment() failed for size 4096 twice", true,
+                                  false},
+                      XFailureRow{"OtherNoticeOnceGone", "QXcbConnection: XCB error: 3 (BadWindow)",
+                                  true, false}),
+    [](const ::testing::TestParamInfo<XFailureRow>& row) { return std::string(row.param.name); });
+
 } // namespace
