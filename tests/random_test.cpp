@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdint>
 #include <numeric>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -41,6 +43,7 @@ TEST(DuelRandomGolden, SameSeedSameDrawsEverywhere) {
     for (const Golden& golden : goldens) {
         DuelRandom random(2026, 12);
         std::vector<int> draws;
+        draws.reserve(golden.draws.size());
         for (std::size_t i = 0; i < golden.draws.size(); ++i) {
             draws.push_back(random.RandomBelow(golden.bound));
         }
@@ -200,6 +203,10 @@ INSTANTIATE_TEST_SUITE_P(Bounds, RandomBelowUniformity,
 
 using OutcomeFrequencies = FakeBoardTest;
 
+// A lower group's pair as the outcome names it: both ends, left, right; in the
+// order of the odds below.
+constexpr std::string_view kPairs = "OLR";
+
 TEST_F(OutcomeFrequencies, MatchTheDuelsOddsAndStayLegal) {
     DuelRandom random(2024, 5);
     duel::ScopedProgramRandom scoped(random);
@@ -214,8 +221,9 @@ TEST_F(OutcomeFrequencies, MatchTheDuelsOddsAndStayLegal) {
             ASSERT_LT(outcome[static_cast<std::size_t>(g)], '4')
                 << "position 4 crossed: " << Picture();
             ++crossed[static_cast<std::size_t>(outcome[static_cast<std::size_t>(g)] - '0')];
-            const char pair = outcome[static_cast<std::size_t>(g) + 5];
-            ++pairs[pair == 'O' ? 0U : pair == 'L' ? 1U : 2U];
+            const std::size_t pair = kPairs.find(outcome[static_cast<std::size_t>(g) + 5]);
+            ASSERT_NE(pair, std::string_view::npos) << "no pair: " << Picture();
+            ++pairs[pair];
         }
     }
     EXPECT_LT(ChiSquare(crossed, {0.25, 0.25, 0.25, 0.25}), 16.27);

@@ -8,8 +8,9 @@ usage: orca_e2e.py [--lang LOCALE] [--presses N] PROGRAM
 Checks, from what Orca's debug log says it spoke: when the window opens, the
 outcome the screen shows is spoken exactly once; after every press the new
 outcome is spoken exactly once, before the next press; nothing else of the
-board is read aloud; no colon or other symbol a screen reader names is spoken.
-Prints each press's time from the key to the speech of its outcome.
+board is read aloud; no colon or other symbol a screen reader names is spoken;
+the program says nothing on stderr, as in any clean run. Prints each press's
+time from the key to the speech of its outcome.
 """
 
 import argparse
@@ -42,7 +43,8 @@ class Session:
         for name in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
             env.pop(name, None)
         self.started = now()
-        self.process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL)
+        self.errors = tempfile.TemporaryFile("w+")
+        self.process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=self.errors)
         self.window = x.find_window("Duel", timeout=timeout, process=self.process)
         shot = os.path.join(tempfile.gettempdir(), f"duel-orca-{os.getpid()}-last.png")
         self.screen = Screen(x, self.window, Layout(96), timeout, shot)
@@ -66,12 +68,17 @@ class Session:
             return pressed, self.board.outcome, None
 
     def close(self):
+        """Closes the window; returns what the program said on stderr."""
         self.x.close(self.window)
         try:
             self.process.wait(timeout=self.timeout)
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
+        self.errors.seek(0)
+        said = self.errors.read()
+        self.errors.close()
+        return said
 
 
 def board_utterances(said, lang):
@@ -133,7 +140,9 @@ def run(args):
             failures.append(str(error))
         finally:
             if session is not None:
-                session.close()
+                said = session.close()
+                if said:
+                    failures.append(f"the program said on stderr:\n{said.rstrip()}")
             if failures:
                 print("Orca spoke:")
                 for utterance in reader.spoken():

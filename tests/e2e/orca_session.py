@@ -16,8 +16,9 @@ import tty
 from a11y_session import REGISTRY_NAME, dbus_call, wait_until
 
 # What Orca must be listening for to speak the game: the focus and the focused
-# button's description, as the registry names them.
-HEARD_EVENTS = ("Focus:", "Object:StateChanged:Focused", "Object:PropertyChange:AccessibleDescription")
+# button's description, as the registry names them. Every Orca from 43 on
+# registers these two; "Focus:" only Orca 43 and older.
+HEARD_EVENTS = ("Object:StateChanged:Focused", "Object:PropertyChange:AccessibleDescription")
 SPEECH_LINE = re.compile(r"^(\d\d):(\d\d):(\d\d\.\d+) - SPEECH OUTPUT: '(.*)'\s*(\{.*\})?$")
 SPEECHD_CONF = """AudioOutputMethod "libao"
 AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"

@@ -152,9 +152,11 @@ void AccessibilityTest::initTestCase() {
     window_ = WindowBoard::FindWindow();
     QVERIFY(window_ != nullptr);
     QVERIFY(QTest::qWaitForWindowActive(window_));
-    // The platform switches accessibility on once it has found the bus.
-    QTRY_VERIFY(QAccessible::isActive());
-    QTRY_VERIFY(QDBusConnection(QStringLiteral("a11y")).isConnected());
+    // The platform switches accessibility on once it has found the bus. Qt
+    // 6.8's QTRY_* macros narrow their timeout to int in the caller's code, a
+    // -Wconversion warning here; qWaitFor waits the same 5 s.
+    QVERIFY(QTest::qWaitFor([] { return QAccessible::isActive(); }));
+    QVERIFY(QTest::qWaitFor([] { return QDBusConnection(QStringLiteral("a11y")).isConnected(); }));
     QVERIFY(bus_.Listen());
     board_.emplace(window_);
     QVERIFY(board_->Button() != nullptr);

@@ -370,7 +370,10 @@ void WindowTest::resizingMovesNothing() {
     const std::string before = Picture();
     const QSize scaled = Scaled({{}, size}).size();
     window_->resize(scaled);
-    QTRY_COMPARE(window_->size(), scaled);
+    // Not QTRY_COMPARE, whose Qt 6.8 expansion narrows its timeout to int here;
+    // the comparison after the wait says what differs.
+    static_cast<void>(QTest::qWaitFor([&] { return window_->size() == scaled; }));
+    QCOMPARE(window_->size(), scaled);
     ExpectPlacesUnchanged();
     // The resize may not change what the board shows; a smaller window only
     // cuts off the markers that no longer fit.

@@ -243,7 +243,7 @@ FormWindow::FormWindow(const GraphicControls& graphics)
 namespace backend {
 
 // The signature is every backend's (graphic_controls.h).
-// cppcheck-suppress constParameter
+// cppcheck-suppress [constParameter, constParameterReference]
 void NotifyNameChange(TForm& form, std::size_t labelIndex) {
     // Without a listener there is no one to tell, nor any interface to make.
     if (!QAccessible::isActive()) {

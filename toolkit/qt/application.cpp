@@ -1,7 +1,10 @@
 #include "backend.h"
+#include "harmless_notices.h"
 #include "scale.h"
 #include "start_up.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
@@ -84,6 +87,20 @@ QIcon ApplicationIcon(double scale) {
     return icon;
 }
 
+// Qt's D-Bus thread sends what the program queues, in turn, and stops with
+// the program, dropping what it still holds: the answers Qt gives, as it goes,
+// to a screen reader's last questions would be lost (and leak). A call's
+// answer comes only once everything queued before it has gone out.
+void SendWhatQtQueued(const QDBusConnection& bus) {
+    if (!bus.isConnected()) {
+        return;
+    }
+    const QDBusMessage ping = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    static_cast<void>(bus.call(ping, QDBus::Block, static_cast<int>(kAnswerTimeout.count())));
+}
+
 } // namespace
 
 // The environment is changed only before Qt starts any thread, so reading it
@@ -109,7 +126,7 @@ void TApplication::Impl::Start() {
     ChooseSessionBus();
     const QtMessageHandler previous = qInstallMessageHandler(ReportStartFailure);
     application = std::make_unique<QApplication>(argc, argv.data());
-    qInstallMessageHandler(previous);
+    PassOnAllButHarmlessNotices(previous);
     WatchX11Connection();
     dotsPerInch = UsableScreenDotsPerInch();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -123,7 +140,10 @@ void TApplication::Impl::RunMessageLoop() {
 }
 
 void TApplication::Impl::Stop() {
+    // Taken while Qt runs, so that nothing connects anew once it is gone.
+    const QDBusConnection sessionBus = QDBusConnection::sessionBus();
     application.reset();
+    SendWhatQtQueued(sessionBus);
 }
 
 // A Qt top-level window is always its own taskbar entry; nothing to record.

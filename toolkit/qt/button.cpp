@@ -61,7 +61,7 @@ void TButton::SetAccessibleDescription(std::string_view description) {
 namespace backend {
 
 // The signature is every backend's (graphic_controls.h).
-// cppcheck-suppress constParameter
+// cppcheck-suppress [constParameter, constParameterReference]
 void NotifyDescriptionChange(TButton& button) {
     TellDescription(*button.Backend().button);
 }

@@ -48,7 +48,7 @@ void FormWindow::paintEvent(QPaintEvent* event) {
 namespace backend {
 
 // The signature is every backend's (graphic_controls.h).
-// cppcheck-suppress constParameter
+// cppcheck-suppress [constParameter, constParameterReference]
 TRect LabelBounds(TForm& form, const TLabel::Impl& label) {
     TForm::Impl& impl = form.Backend();
     const QSize size = impl.window.Layout(label.caption).size;
@@ -58,7 +58,7 @@ TRect LabelBounds(TForm& form, const TLabel::Impl& label) {
 
 // In reading order, each rectangle joins the region at its end, which is cheap.
 // The signature is every backend's (graphic_controls.h).
-// cppcheck-suppress constParameter
+// cppcheck-suppress [constParameter, constParameterReference]
 void Invalidate(TForm& form, const std::vector<TRect>& rects) {
     std::vector<TRect> sorted = rects;
     std::sort(sorted.begin(), sorted.end(), [](const TRect& a, const TRect& b) {

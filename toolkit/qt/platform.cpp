@@ -33,7 +33,7 @@ std::string WaylandDisplay() {
 
 // Where libwayland looks for the compositor.
 std::optional<std::string> WaylandSocket() {
-    const std::string display = WaylandDisplay();
+    std::string display = WaylandDisplay();
     if (display.front() == '/') {
         return display;
     }

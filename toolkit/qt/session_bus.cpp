@@ -76,11 +76,19 @@ std::optional<std::string> UnixSocketOf(std::string_view address) {
     return std::nullopt;
 }
 
+// Qt starts no bus of its own, and asks no desktop portal, which only a session
+// bus could reach: Qt 6.8 would ask it on the bus that is not there, and the
+// call's watcher outlives the program (a leak checker's report at exit).
+void UseNoBus() {
+    SetVariable("DBUS_SESSION_BUS_ADDRESS", kNoBus);
+    SetVariable("QT_NO_XDG_DESKTOP_PORTAL", "1");
+}
+
 void GoWithoutBus(const std::string& address) {
     TellUser("the session bus at " + address + " did not answer within " +
              std::to_string(kAnswerTimeout.count() / 1000) +
              " s; going on without it, so screen readers cannot read the window");
-    SetVariable("DBUS_SESSION_BUS_ADDRESS", kNoBus);
+    UseNoBus();
 }
 
 // Whether asking the bus at address, listening on socket, settled which bus
@@ -129,7 +137,7 @@ void ChooseSessionBus() {
             return;
         }
     }
-    SetVariable("DBUS_SESSION_BUS_ADDRESS", kNoBus);
+    UseNoBus();
 }
 
 } // namespace vcl

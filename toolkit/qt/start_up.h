@@ -56,6 +56,8 @@ double UsableScreenDotsPerInch();
 // On X11: ends the program with one line and exit code 1 when the connection
 // to the X server breaks, however Qt meets the break.
 void WatchX11Connection();
+// Whether Qt's connection to the X server has failed; false where there is none.
+bool X11ConnectionFailed();
 // The Xft.dpi X resource as its text, empty where it is not set or not on X11.
 std::string XftDotsPerInch();
 

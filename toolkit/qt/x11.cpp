@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 
+#include <xcb/xcb.h>
+
 // Xlib's macros clash with Qt's names: it comes last.
 #include <X11/Xlib.h>
 
@@ -42,6 +44,14 @@ void WatchX11Connection() {
     if (X11Display() != nullptr) {
         XSetIOErrorHandler(EndForBrokenConnection);
     }
+}
+
+bool X11ConnectionFailed() {
+    const auto* x11 = qGuiApp == nullptr
+                          ? nullptr
+                          : qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr && x11->connection() != nullptr &&
+           xcb_connection_has_error(x11->connection()) != 0;
 }
 
 // Xlib read the resources when it connected; looking costs no round trip.

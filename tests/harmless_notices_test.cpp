@@ -1,0 +1,116 @@
+// Of Qt's messages, only the notices known to be harmless stay off stderr,
+// each named by its category and exact text; whatever else Qt says, even under
+// the same category or in the same words under another, goes on.
+
+#include "harmless_notices.h"
+
+#include <QLoggingCategory>
+#include <QString>
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct MessageRow {
+    const char* name;
+    const char* category; // nullptr: a plain qWarning, Qt's "default" category
+    const char* text;
+    bool passedOn;
+};
+
+void PrintTo(const MessageRow& row, std::ostream* out) {
+    *out << (row.category == nullptr ? "default" : row.category) << ": " << row.text;
+}
+
+std::vector<std::string> passedOn;
+
+void Record(QtMsgType, const QMessageLogContext&, const QString& text) {
+    passedOn.push_back(text.toStdString());
+}
+
+class HarmlessNoticesTest : public ::testing::TestWithParam<MessageRow> {
+protected:
+    void SetUp() override {
+        passedOn.clear();
+        vcl::PassOnAllButHarmlessNotices(Record);
+    }
+    void TearDown() override { qInstallMessageHandler(nullptr); }
+};
+
+// Sent as Qt sends its own: a logging category's warning through QDebug.
+TEST_P(HarmlessNoticesTest, OnlyTheKnownNoticeIsDropped) {
+    const MessageRow& row = GetParam();
+    if (row.category == nullptr) {
+        qWarning().noquote() << row.text;
+    } else {
+        const QLoggingCategory category(row.category);
+        qCWarning(category).noquote() << row.text;
+    }
+    const std::vector<std::string> wanted =
+        row.passedOn ? std::vector<std::string>{row.text} : std::vector<std::string>{};
+    EXPECT_EQ(passedOn, wanted);
+}
+
+constexpr const char* atspi = "qt.accessibility.atspi";
+constexpr const char* destroySubscription = R"(Subscription string not handled: "Window:Destroy:")";
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, HarmlessNoticesTest,
+    ::testing::Values(
+        MessageRow{"WindowDestroySubscription", atspi, destroySubscription, false},
+        MessageRow{"OtherSubscription", atspi,
+                   R"(Subscription string not handled: "Window:Shade:")", true},
+        MessageRow{"OtherNoticeOfTheCategory", atspi,
+                   "Could not find accessible on path: /org/a11y/atspi/accessible/42", true},
+        MessageRow{"SameWordsOtherCategory", "qt.qpa.xcb", destroySubscription, true},
+        MessageRow{"SameWordsNoCategory", nullptr, destroySubscription, true},
+        MessageRow{"SameWordsWithMore", atspi,
+                   R"(Subscription string not handled: "Window:Destroy:" twice)", true},
+        MessageRow{"SameWordsInPart", atspi, "Subscription string not handled:", true}),
+    [](const ::testing::TestParamInfo<MessageRow>& row) { return std::string(row.param.name); });
+
+// Some notices are harmless only once the X server has gone, when the program
+// tells the broken connection in one line.
+struct XFailureRow {
+    const char* name;
+    const char* text;
+    bool xConnectionFailed;
+    bool harmless;
+};
+
+void PrintTo(const XFailureRow& row, std::ostream* out) {
+    *out << row.text << (row.xConnectionFailed ? " (X connection failed)" : "");
+}
+
+class NoticesAfterXFailureTest : public ::testing::TestWithParam<XFailureRow> {};
+
+TEST_P(NoticesAfterXFailureTest, CountOnlyOnceTheConnectionFailed) {
+    const XFailureRow& row = GetParam();
+    EXPECT_EQ(
+        vcl::IsHarmlessNotice("qt.qpa.xcb", QString::fromUtf8(row.text), row.xConnectionFailed),
+        row.harmless);
+}
+
+constexpr const char* shmFailure = "xcb_shm_create_segment() failed for size 131072";
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, NoticesAfterXFailureTest,
+    ::testing::Values(XFailureRow{"ShmSegmentOnceGone", shmFailure, true, true},
+                      XFailureRow{"ShmSegmentOfAnySize",
+                                  "xcb_shm_create_segment() failed for size 524288", true, true},
+                      XFailureRow{"ShmSegmentWhileConnected", shmFailure, false, false},
+                      XFailureRow{"ShmSegmentWithoutSize",
+                                  "xcb_shm_create_segment() failed for size ", true, false},
+                      XFailureRow{"ShmSegmentWithMore",
+                                  "xcb_shm_create_segment() failed for size 4096 twice", true,
+                                  false},
+                      XFailureRow{"OtherNoticeOnceGone", "QXcbConnection: XCB error: 3 (BadWindow)",
+                                  true, false}),
+    [](const ::testing::TestParamInfo<XFailureRow>& row) { return std::string(row.param.name); });
+
+} // namespace
