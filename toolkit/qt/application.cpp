@@ -106,7 +106,7 @@ void TApplication::Impl::Start() {
     KeepQtFromScaling();
     CheckFontDpiSetting();
     ChoosePlatform();
-    ChooseSessionBus();
+    ChooseBuses();
     const QtMessageHandler previous = qInstallMessageHandler(ReportStartFailure);
     application = std::make_unique<QApplication>(argc, argv.data());
     qInstallMessageHandler(previous);

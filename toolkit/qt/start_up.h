@@ -37,11 +37,14 @@ enum class SocketAnswer { Answered, Silent, Unreachable };
 // refuses or hangs up at once is Unreachable: its client library fails fast.
 SocketAnswer AskSocket(const std::string& path, std::string_view greeting);
 
-// Points Qt at a session bus that answers, or at none.
-void ChooseSessionBus();
+// Points Qt at a session bus that answers, or at none, and at an
+// accessibility bus that answers, or at none, all within kAnswerTimeout.
+void ChooseBuses();
 
 // Points Qt at a window system platform that can answer, or ends the program.
 void ChoosePlatform();
+// Whether Qt will start on its X11 platform, once the platform is chosen.
+bool QtOpensX11();
 // Where Qt could not start its platform: one line naming the platform, or the
 // display it could not open, in words a user can act on; exit code 1.
 [[noreturn]] void EndForFailedPlatform();
@@ -58,5 +61,9 @@ double UsableScreenDotsPerInch();
 void WatchX11Connection();
 // The Xft.dpi X resource as its text, empty where it is not set or not on X11.
 std::string XftDotsPerInch();
+// The accessibility bus's address that the X root window's AT_SPI_BUS
+// property names, as Qt's bridge reads it; empty where there is none. Opens
+// a connection of its own, so any thread may ask before Qt starts.
+std::string AccessibilityBusOfDisplay(const std::string& display);
 
 } // namespace vcl
