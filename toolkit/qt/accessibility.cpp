@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -17,6 +18,7 @@
 #include <QVersionNumber>
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 namespace vcl {
@@ -225,6 +227,9 @@ void SendDescriptionChange(QAccessibleInterface& object, const QString& words) {
     bus.send(event);
 }
 
+// Qt's bridge registers itself on its bus as the device event controller.
+constexpr const char* kDeviceEventController = "/org/a11y/atspi/registry/deviceeventcontroller";
+
 FormAccessible& FormInterface(FormWindow& window) {
     return static_cast<FormAccessible&>(*QAccessible::queryAccessibleInterface(&window));
 }
@@ -255,6 +260,23 @@ void NotifyNameChange(TForm& form, std::size_t labelIndex) {
 }
 
 } // namespace backend
+
+// Qt's bridge holds each key press back, up to 100 ms, until the registry on
+// the accessibility bus says whether a screen reader takes it; a bus that has
+// stopped would cost every press that long. The bridge's key filter on the
+// application is its application adaptor.
+void StopPassingKeysToScreenReaders() {
+    const QObject* bridge = QDBusConnection(QStringLiteral("a11y"))
+                                .objectRegisteredAt(QLatin1String(kDeviceEventController));
+    if (bridge == nullptr) {
+        return;
+    }
+    for (QObject* part : bridge->findChildren<QObject*>()) {
+        if (std::strcmp(part->metaObject()->className(), "QSpiApplicationAdaptor") == 0) {
+            QCoreApplication::instance()->removeEventFilter(part);
+        }
+    }
+}
 
 void TellDescription(ButtonWidget& button) {
     if (!QAccessible::isActive()) {

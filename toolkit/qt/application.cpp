@@ -110,6 +110,7 @@ void TApplication::Impl::Start() {
     const QtMessageHandler previous = qInstallMessageHandler(ReportStartFailure);
     application = std::make_unique<QApplication>(argc, argv.data());
     qInstallMessageHandler(previous);
+    SortQtMessages();
     WatchX11Connection();
     dotsPerInch = UsableScreenDotsPerInch();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

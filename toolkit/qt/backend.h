@@ -61,6 +61,14 @@ public:
 // Tells assistive technology the button's new description, with the words.
 void TellDescription(ButtonWidget& button);
 
+// From here on key presses go straight to the window, no longer held back
+// until the screen readers' registry has seen them.
+void StopPassingKeysToScreenReaders();
+
+// Holds back Qt's notices that the program answers itself (qt_messages.cpp);
+// once Qt has started.
+void SortQtMessages();
+
 struct TForm::Impl {
     GraphicControls graphics;
     FormWindow window{graphics};

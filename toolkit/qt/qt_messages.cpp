@@ -1,0 +1,72 @@
+// What Qt says while the program runs goes to stderr as Qt says it, but for
+// the notices below, each known by its category and its opening words, which
+// the program answers itself.
+
+#include "backend.h"
+#include "start_up.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <array>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+
+namespace vcl {
+
+namespace {
+
+struct Notice {
+    std::string_view category;
+    std::string_view opening;
+    // Runs on the main thread, once the notice is held back.
+    void (*answer)();
+};
+
+// Qt's bridge says this of every key press its screen readers' bus did not
+// take, twice a press, for as long as the program runs.
+void OnKeysNotTaken() {
+    static std::once_flag told;
+    std::call_once(told, [] {
+        TellUser("the accessibility bus stopped taking key presses; they no longer wait for "
+                 "screen readers");
+    });
+    StopPassingKeysToScreenReaders();
+}
+
+constexpr std::array kNotices{
+    Notice{"default", "QSpiApplication::keyEventError ", OnKeysNotTaken},
+};
+
+QtMessageHandler qtHandler = nullptr;
+
+const Notice* NoticeOf(const QMessageLogContext& context, const QString& message) {
+    const std::string_view category = context.category == nullptr ? "" : context.category;
+    for (const Notice& notice : kNotices) {
+        if (category == notice.category &&
+            message.startsWith(QLatin1String(notice.opening.data(),
+                                             static_cast<qsizetype>(notice.opening.size())))) {
+            return &notice;
+        }
+    }
+    return nullptr;
+}
+
+// Qt may speak from any thread.
+void Sort(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const Notice* notice = NoticeOf(context, message);
+    if (notice == nullptr) {
+        qtHandler(type, context, message);
+        return;
+    }
+    QMetaObject::invokeMethod(QCoreApplication::instance(), notice->answer, Qt::QueuedConnection);
+}
+
+} // namespace
+
+void SortQtMessages() {
+    qtHandler = qInstallMessageHandler(Sort);
+}
+
+} // namespace vcl
