@@ -148,9 +148,11 @@ bool AccessibilitySettled(Asking& asking, BusClient* session, const Desktop& des
     return address.empty() || AnswersOrFailsFast(asking, Step::AccessibilityBus, address);
 }
 
-// On its own thread: the session bus as libdbus picks it from the list, the
-// first address it can connect to, then the accessibility bus.
-void Settle(Desktop desktop, std::shared_ptr<Progress> progress, Clock::time_point deadline) {
+// On its own thread, which keeps its own copy of desktop: the session bus as
+// libdbus picks it from the list, the first address it can connect to, then
+// the accessibility bus.
+void Settle(const Desktop& desktop, std::shared_ptr<Progress> progress,
+            Clock::time_point deadline) {
     Asking asking(std::move(progress), deadline);
     std::optional<BusClient> session;
     std::optional<std::string> sessionAddress;

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <mutex>
@@ -43,14 +44,12 @@ QtMessageHandler qtHandler = nullptr;
 
 const Notice* NoticeOf(const QMessageLogContext& context, const QString& message) {
     const std::string_view category = context.category == nullptr ? "" : context.category;
-    for (const Notice& notice : kNotices) {
-        if (category == notice.category &&
-            message.startsWith(QLatin1String(notice.opening.data(),
-                                             static_cast<qsizetype>(notice.opening.size())))) {
-            return &notice;
-        }
-    }
-    return nullptr;
+    const auto* found = std::find_if(kNotices.begin(), kNotices.end(), [&](const Notice& notice) {
+        return category == notice.category &&
+               message.startsWith(QLatin1String(notice.opening.data(),
+                                                static_cast<qsizetype>(notice.opening.size())));
+    });
+    return found == kNotices.end() ? nullptr : found;
 }
 
 // Qt may speak from any thread.

@@ -64,6 +64,6 @@ std::string XftDotsPerInch();
 // The accessibility bus's address that the X root window's AT_SPI_BUS
 // property names, as Qt's bridge reads it; empty where there is none. Opens
 // a connection of its own, so any thread may ask before Qt starts.
-std::string AccessibilityBusOfDisplay(const std::string& display);
+std::string AccessibilityBusOfDisplay(const std::string& name);
 
 } // namespace vcl
