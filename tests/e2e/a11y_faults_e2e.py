@@ -4,13 +4,13 @@ the registry), with a screen reader flagged on: an accessibility bus that is
 stopped, so that it takes the connection and never answers, one that goes
 through authentication and then answers nothing, wherever the program finds
 it (the launcher's GetAddress, the X root window's AT_SPI_BUS property,
-AT_SPI_BUS_ADDRESS), and a launcher that is stopped. Each time the window
-opens within 1.1 s, says one line, rolls at every press and ends with exit
-code 0 when closed.
+AT_SPI_BUS_ADDRESS), and a launcher that is stopped. Each time the window opens,
+says one line, rolls at every press and ends with exit code 0 when closed. The window opens within 1.1 s: one second for the
+buses, and the program's own start (more under a sanitizer).
 
 Then, with the real Orca reading, the accessibility bus stopped in the middle
-of play and killed: every press still rolls within a few milliseconds, and the
-program says one line at most in all.
+of play and killed: once the program has found out, in a press or two, every
+press rolls within a few milliseconds, and it says one line at most in all.
 
 usage: a11y_faults_e2e.py PROGRAM
 """
@@ -33,14 +33,16 @@ from stalling_bus import silent_server
 from verdict import verdict
 from x11_session import Xvfb
 
-# The window opens within this of the start, whatever bus does not answer.
-WINDOW_WAIT = 1.1
+# The window opens within this of the start, whatever bus does not answer:
+# the program's one second for the buses, and its own start-up where that is
+# slower than a tenth of a second (under a sanitizer).
+DEADLINE, START_UP = 1.0, 0.1
 # How long a person waits for a press to show, and for the program to end.
 PATIENCE = 10.0
 KEYS = ("space", "Return")
 PRESSES = 6
 # A press rolls within a few milliseconds: a press waiting for a bus that does
-# not answer takes Qt's 100 ms timeout, twice over.
+# not answer takes Qt's 100 ms timeout.
 PRESS_BUDGET_MS = 50
 
 
@@ -150,11 +152,28 @@ def presses(program, name, failures):
     return shown
 
 
+_window_waits = {}
+
+
+def window_wait(program_path, x):
+    """How long the window may take with a bus that does not answer: the
+    deadline and the program's start with no bus at all, measured once."""
+    if program_path not in _window_waits:
+        env = {k: v for k, v in x.environment(DBUS_SESSION_BUS_ADDRESS="disabled:").items()
+               if k != "AT_SPI_BUS_ADDRESS"}
+        program = Program(program_path, x, env, PATIENCE)
+        program.close()
+        _window_waits[program_path] = DEADLINE + max(START_UP, program.opened)
+        print(f"the window may take {_window_waits[program_path]:.2f} s "
+              f"(a start with no bus: {program.opened:.2f} s)")
+    return _window_waits[program_path]
+
+
 def check_start(program_path, x, env, name, wanted, failures):
-    """The window within WINDOW_WAIT, every press rolling, exit code 0 on
+    """The window within window_wait, every press rolling, exit code 0 on
     close and one line, with wanted in it."""
     try:
-        program = Program(program_path, x, env, WINDOW_WAIT)
+        program = Program(program_path, x, env, window_wait(program_path, x))
     except (TimeoutError, RuntimeError) as error:
         failures.append(f"{name}: {error}")
         return
@@ -219,8 +238,8 @@ def check_bus_stops_under_orca(program_path, failures):
           ", ".join(f"{what} {[round(t) for t in times]} ms" for what, times in shown.items()) +
           f"; exit {code}, said {in_short(said)}")
     for what in ("stopped", "killed"):
-        # The first press may find out that the bus has stopped.
-        later = shown[what][1:]
+        # The first presses find out that the bus has stopped.
+        later = shown[what][2:]
         if later and statistics.median(later) > PRESS_BUDGET_MS:
             failures.append(f"{name}: presses with the bus {what} took "
                             f"{[round(t) for t in shown[what]]} ms to show")

@@ -4,6 +4,7 @@
 // button answers with its description of its own, told when the toolkit says.
 
 #include "backend.h"
+#include "start_up.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -12,6 +13,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QLibraryInfo>
 #include <QPointer>
@@ -261,11 +263,10 @@ void NotifyNameChange(TForm& form, std::size_t labelIndex) {
 
 } // namespace backend
 
-// Qt's bridge holds each key press back, up to 100 ms, until the registry on
-// the accessibility bus says whether a screen reader takes it; a bus that has
-// stopped would cost every press that long. The bridge's key filter on the
-// application is its application adaptor.
-void StopPassingKeysToScreenReaders() {
+namespace {
+
+// The bridge's key filter on the application is its application adaptor.
+void StopPassingKeys() {
     const QObject* bridge = QDBusConnection(QStringLiteral("a11y"))
                                 .objectRegisteredAt(QLatin1String(kDeviceEventController));
     if (bridge == nullptr) {
@@ -276,6 +277,47 @@ void StopPassingKeysToScreenReaders() {
             QCoreApplication::instance()->removeEventFilter(part);
         }
     }
+}
+
+// How long the registry may take to answer a ping before it counts as gone.
+constexpr int kRegistryAnswerMs = 200;
+
+// On the main thread only.
+struct KeyPassing {
+    bool asking = false;
+    bool stopped = false;
+};
+KeyPassing keyPassing;
+
+} // namespace
+
+// Qt's bridge holds each key press back, up to 100 ms, until the registry on
+// the accessibility bus says whether a screen reader takes it. A press it did
+// not take in time may be a busy screen reader, whom the registry waits for,
+// or a bus or registry that has stopped, which would cost every press that
+// long: the registry itself is asked, and where it does not answer either,
+// the bridge no longer holds presses back.
+void CheckKeysReachScreenReaders() {
+    if (keyPassing.asking || keyPassing.stopped) {
+        return;
+    }
+    keyPassing.asking = true;
+    const QDBusMessage ping = QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    auto* answer = new QDBusPendingCallWatcher( // deleted once it has answered
+        QDBusConnection(QStringLiteral("a11y")).asyncCall(ping, kRegistryAnswerMs),
+        QCoreApplication::instance());
+    QObject::connect(answer, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher* call) {
+        keyPassing.asking = false;
+        if (call->isError()) {
+            keyPassing.stopped = true;
+            StopPassingKeys();
+            TellUser("the screen readers' registry stopped answering on the accessibility bus; "
+                     "key presses no longer wait for it");
+        }
+        call->deleteLater();
+    });
 }
 
 void TellDescription(ButtonWidget& button) {

@@ -61,9 +61,9 @@ public:
 // Tells assistive technology the button's new description, with the words.
 void TellDescription(ButtonWidget& button);
 
-// From here on key presses go straight to the window, no longer held back
-// until the screen readers' registry has seen them.
-void StopPassingKeysToScreenReaders();
+// Where Qt's bridge said a key press was not taken in time: key presses no
+// longer wait for the screen readers' registry if it does not answer either.
+void CheckKeysReachScreenReaders();
 
 // Holds back Qt's notices that the program answers itself (qt_messages.cpp);
 // once Qt has started.

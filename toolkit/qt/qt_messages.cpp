@@ -3,15 +3,12 @@
 // the program answers itself.
 
 #include "backend.h"
-#include "start_up.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <mutex>
 #include <string_view>
 
 namespace vcl {
@@ -25,19 +22,10 @@ struct Notice {
     void (*answer)();
 };
 
-// Qt's bridge says this of every key press its screen readers' bus did not
-// take, twice a press, for as long as the program runs.
-void OnKeysNotTaken() {
-    static std::once_flag told;
-    std::call_once(told, [] {
-        TellUser("the accessibility bus stopped taking key presses; they no longer wait for "
-                 "screen readers");
-    });
-    StopPassingKeysToScreenReaders();
-}
-
 constexpr std::array kNotices{
-    Notice{"default", "QSpiApplication::keyEventError ", OnKeysNotTaken},
+    // Qt's bridge says this of every key press its screen readers' bus did not
+    // take in time, twice a press, for as long as that lasts.
+    Notice{"default", "QSpiApplication::keyEventError ", CheckKeysReachScreenReaders},
 };
 
 QtMessageHandler qtHandler = nullptr;
