@@ -23,7 +23,8 @@ void SetVariable(const char* name, const char* value);
 // One line on stderr, after the program's name.
 void TellUser(const std::string& sentence);
 
-// How long a local server may take to answer before it counts as absent.
+// How long the desktop's servers may take to answer, the buses all told,
+// before they count as absent.
 inline constexpr std::chrono::milliseconds kAnswerTimeout{1000};
 
 // Where no window can open: one line saying why, and exit code 1.
