@@ -8,8 +8,9 @@ AT_SPI_BUS_ADDRESS), and a launcher that is stopped. Each time the window opens,
 says one line, rolls at every press and ends with exit code 0 when closed. The window opens within 1.1 s: one second for the
 buses, and the program's own start (more under a sanitizer).
 
-Then, with the real Orca reading, the accessibility bus stopped in the middle
-of play and killed: once the program has found out, in a press or two, every
+Then, with the real Orca reading, Orca itself stopped a while, whose keys
+reach it again once it is back, and the accessibility bus stopped in the
+middle of play and killed: once the program has found out, in a press or two, every
 press rolls within a few milliseconds, and it says one line at most in all.
 
 usage: a11y_faults_e2e.py PROGRAM
@@ -215,8 +216,16 @@ def check_buses_that_stop(program, failures):
                         failures)
 
 
+def keys_heard(reader):
+    """How many key events Orca's debug log says it has been given."""
+    with reader.lock:
+        return sum(1 for line in reader.lines if line.startswith("KEYBOARD_EVENT:"))
+
+
 def check_bus_stops_under_orca(program_path, failures):
-    """Orca reading; the accessibility bus stopped, then killed, mid-play."""
+    """Orca reading; Orca itself stopped a while, which the registry waits for:
+    a slow screen reader, whose keys must still reach it once it is back;
+    then the accessibility bus stopped, then killed, mid-play."""
     name = "accessibility bus stopping under Orca"
     with Xvfb(width=1024, height=768) as x, AccessibilityBus() as bus, \
             ScreenReader(x, bus) as reader:
@@ -225,23 +234,33 @@ def check_bus_stops_under_orca(program_path, failures):
         try:
             reader.quiet(0.5)
             shown = {"live": presses(program, f"{name}, live", failures)}
+            with stopped(reader.orca.pid):
+                shown["Orca stopped"] = presses(program, f"{name}, Orca stopped", failures)
+            reader.quiet(0.5)
+            heard = keys_heard(reader)
+            shown["Orca back"] = presses(program, f"{name}, Orca back", failures)
+            reader.quiet(0.5)
+            heard_back = keys_heard(reader) - heard
             daemon = bus.daemon()
             with stopped(daemon):
-                shown["stopped"] = presses(program, f"{name}, stopped", failures)
+                shown["bus stopped"] = presses(program, f"{name}, bus stopped", failures)
                 os.kill(daemon, signal.SIGKILL)
             time.sleep(0.2)
-            shown["killed"] = presses(program, f"{name}, killed", failures)
+            shown["bus killed"] = presses(program, f"{name}, bus killed", failures)
             code, said = program.close()
         finally:
             program.finish()
     print(f"{name}: presses shown after " +
           ", ".join(f"{what} {[round(t) for t in times]} ms" for what, times in shown.items()) +
-          f"; exit {code}, said {in_short(said)}")
-    for what in ("stopped", "killed"):
+          f"; Orca back heard {heard_back} key events; exit {code}, said {in_short(said)}")
+    if heard_back < PRESSES:
+        failures.append(f"{name}: once back, Orca heard {heard_back} key events of {PRESSES} "
+                        "presses")
+    for what in ("bus stopped", "bus killed"):
         # The first presses find out that the bus has stopped.
         later = shown[what][2:]
         if later and statistics.median(later) > PRESS_BUDGET_MS:
-            failures.append(f"{name}: presses with the bus {what} took "
+            failures.append(f"{name}: presses with the {what} took "
                             f"{[round(t) for t in shown[what]]} ms to show")
     if len(said) > 1:
         failures.append(f"{name}: said {in_short(said)}, wanted one line at most")
