@@ -285,7 +285,7 @@ constexpr int kRegistryAnswerMs = 200;
 // On the main thread only.
 struct KeyPassing {
     bool asking = false;
-    bool stopped = false;
+    bool told = false;
 };
 KeyPassing keyPassing;
 
@@ -298,7 +298,7 @@ KeyPassing keyPassing;
 // long: the registry itself is asked, and where it does not answer either,
 // the bridge no longer holds presses back.
 void CheckKeysReachScreenReaders() {
-    if (keyPassing.asking || keyPassing.stopped) {
+    if (keyPassing.asking) {
         return;
     }
     keyPassing.asking = true;
@@ -310,13 +310,18 @@ void CheckKeysReachScreenReaders() {
         QCoreApplication::instance());
     QObject::connect(answer, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher* call) {
         keyPassing.asking = false;
-        if (call->isError()) {
-            keyPassing.stopped = true;
-            StopPassingKeys();
+        call->deleteLater();
+        if (!call->isError()) {
+            return;
+        }
+        StopPassingKeys();
+        // Said once in all: the bridge takes its filter back when its
+        // registry speaks again, and may lose it again.
+        if (!keyPassing.told) {
+            keyPassing.told = true;
             TellUser("the screen readers' registry stopped answering on the accessibility bus; "
                      "key presses no longer wait for it");
         }
-        call->deleteLater();
     });
 }
 
