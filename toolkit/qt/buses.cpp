@@ -239,14 +239,24 @@ Desktop DesktopOfEnvironment() {
 // The thread may still read the environment after the wait: from here on a
 // variable is only ever given a new value, never added, which leaves the
 // environment's table where it is. An empty AT_SPI_BUS_ADDRESS is no address
-// to Qt.
+// to Qt, nor is an empty QT_NO_XDG_DESKTOP_PORTAL a no.
 void MakeRoomForChoices() {
     if (!IsSet(Variable("DBUS_SESSION_BUS_ADDRESS"))) {
         SetVariable("DBUS_SESSION_BUS_ADDRESS", kNoBus);
     }
-    if (Variable("AT_SPI_BUS_ADDRESS") == nullptr) {
-        SetVariable("AT_SPI_BUS_ADDRESS", "");
+    for (const char* name : {"AT_SPI_BUS_ADDRESS", "QT_NO_XDG_DESKTOP_PORTAL"}) {
+        if (Variable(name) == nullptr) {
+            SetVariable(name, "");
+        }
     }
+}
+
+// Nor does Qt ask the desktop portal, which only a session bus could reach:
+// Qt 6.8 would ask it on the bus that is not there, and the call's watcher
+// outlives the program (a leak checker's report at exit).
+void GoWithoutSessionBus() {
+    SetVariable("DBUS_SESSION_BUS_ADDRESS", kNoBus);
+    SetVariable("QT_NO_XDG_DESKTOP_PORTAL", "1");
 }
 
 std::string Seconds() {
@@ -266,7 +276,7 @@ void LeaveOutSilent(Step step, const std::string& asked) {
     case Step::SessionBus:
         TellUser("the session bus at " + asked + " did not answer within " + Seconds() +
                  kConsequence);
-        SetVariable("DBUS_SESSION_BUS_ADDRESS", kNoBus);
+        GoWithoutSessionBus();
         break;
     case Step::Launcher:
         TellUser("the accessibility bus's launcher (org.a11y.Bus on the session bus at " + asked +
@@ -306,9 +316,10 @@ void ChooseBuses() {
         }
     }
     // Qt gets the session bus that answered, or none where none could.
-    if (!progress->sessionLeftToLibdbus) {
-        SetVariable("DBUS_SESSION_BUS_ADDRESS",
-                    progress->sessionBus ? progress->sessionBus->c_str() : kNoBus);
+    if (progress->sessionBus) {
+        SetVariable("DBUS_SESSION_BUS_ADDRESS", progress->sessionBus->c_str());
+    } else if (!progress->sessionLeftToLibdbus) {
+        GoWithoutSessionBus();
     }
 }
 
