@@ -12,6 +12,9 @@ Then, with the real Orca reading, Orca itself stopped a while, whose keys
 reach it again once it is back, and the accessibility bus stopped in the
 middle of play and killed: once the program has found out, in a press or two, every
 press rolls within a few milliseconds, and it says one line at most in all.
+Orca takes its keys through the registry, from the program, as Orca 43 always
+does: Orca 48 on X11 would read them from the X server itself, past the
+program's key passing.
 
 usage: a11y_faults_e2e.py PROGRAM
 """
@@ -45,6 +48,10 @@ PRESSES = 6
 # A press rolls within a few milliseconds: a press waiting for a bus that does
 # not answer takes Qt's 100 ms timeout.
 PRESS_BUDGET_MS = 50
+# Orca 48 takes keys through the registry, from the programs' key passing,
+# only where it is told to or has no device of the window system's; Orca 43
+# knows no other way, and is deaf to this.
+KEYS_THROUGH_REGISTRY = {"ATSPI_USE_LEGACY_DEVICE": "1"}
 
 
 def said_lines(text):
@@ -217,7 +224,8 @@ def check_buses_that_stop(program, failures):
 
 
 def keys_heard(reader):
-    """How many key events Orca's debug log says it has been given."""
+    """How many key events Orca's debug log says it has been given: Orca 43
+    and Orca 48 alike write a line opening so for each press and release."""
     with reader.lock:
         return sum(1 for line in reader.lines if line.startswith("KEYBOARD_EVENT:"))
 
@@ -228,7 +236,7 @@ def check_bus_stops_under_orca(program_path, failures):
     then the accessibility bus stopped, then killed, mid-play."""
     name = "accessibility bus stopping under Orca"
     with Xvfb(width=1024, height=768) as x, AccessibilityBus() as bus, \
-            ScreenReader(x, bus) as reader:
+            ScreenReader(x, bus, orca_env=KEYS_THROUGH_REGISTRY) as reader:
         reader.quiet(0.2)
         program = Program(program_path, x, qt_accessible_environment(x, bus), PATIENCE)
         try:
