@@ -161,19 +161,26 @@ def presses(program, name, failures):
 
 
 _window_waits = {}
+# A start varies from one to the next, the more so under a sanitizer on a
+# busy machine: the slowest of a few stands for the program's own start.
+START_SAMPLES = 5
 
 
 def window_wait(program_path, x):
     """How long the window may take with a bus that does not answer: the
-    deadline and the program's start with no bus at all, measured once."""
+    deadline and the program's slowest of a few starts with no bus at all,
+    measured once."""
     if program_path not in _window_waits:
         env = {k: v for k, v in x.environment(DBUS_SESSION_BUS_ADDRESS="disabled:").items()
                if k != "AT_SPI_BUS_ADDRESS"}
-        program = Program(program_path, x, env, PATIENCE)
-        program.close()
-        _window_waits[program_path] = DEADLINE + max(START_UP, program.opened)
+        starts = []
+        for _ in range(START_SAMPLES):
+            program = Program(program_path, x, env, PATIENCE)
+            program.close()
+            starts.append(program.opened)
+        _window_waits[program_path] = DEADLINE + max(START_UP, *starts)
         print(f"the window may take {_window_waits[program_path]:.2f} s "
-              f"(a start with no bus: {program.opened:.2f} s)")
+              f"(starts with no bus: {[round(t, 2) for t in starts]} s)")
     return _window_waits[program_path]
 
 
