@@ -39,8 +39,11 @@ from x11_session import Xvfb
 
 # The window opens within this of the start, whatever bus does not answer:
 # the program's one second for the buses, and its own start-up where that is
-# slower than a tenth of a second (under a sanitizer).
-DEADLINE, START_UP = 1.0, 0.1
+# slower than a tenth of a second (under a sanitizer). A start measured
+# there is allowed a little more: the window is looked for every 20 ms, and
+# a start that left a bus unanswered was up to 20 ms slower than one with none
+# when a sanitizer slows every allocation.
+DEADLINE, START_UP, MEASURED_START_SLACK = 1.0, 0.1, 0.05
 # How long a person waits for a press to show, and for the program to end.
 PATIENCE = 10.0
 KEYS = ("space", "Return")
@@ -178,7 +181,8 @@ def window_wait(program_path, x):
             program = Program(program_path, x, env, PATIENCE)
             program.close()
             starts.append(program.opened)
-        _window_waits[program_path] = DEADLINE + max(START_UP, *starts)
+        _window_waits[program_path] = DEADLINE + max(START_UP,
+                                                     max(starts) + MEASURED_START_SLACK)
         print(f"the window may take {_window_waits[program_path]:.2f} s "
               f"(starts with no bus: {[round(t, 2) for t in starts]} s)")
     return _window_waits[program_path]
