@@ -3,7 +3,9 @@ resident memory of the Duel window against two floors in one run: a bare Qt
 window, and a window with one label and one button in the board's font (the
 text floor). The programs take turns run after run, so a busy machine slows
 them alike; medians are printed, offscreen and under Xvfb, and under Xvfb
-with a live session bus, which Duel asks once whether it answers.
+with a live session bus, and with a live session bus, accessibility bus and
+registry and a screen reader flagged on, the buses that Duel asks before Qt
+starts whether they answer.
 
 usage: startup_bench.py DUEL BARE TEXT [RUNS]   (each a *_first_paint build)
 """
@@ -15,6 +17,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
 from x11_session import Xvfb  # noqa: E402
+from a11y_session import AccessibilityBus, qt_accessible_environment  # noqa: E402
 from session_bus import private_session_bus  # noqa: E402
 
 
@@ -65,9 +68,14 @@ def main(duel, bare, text, runs="40"):
         with private_session_bus() as (address, _):
             table += rows("Xvfb, bus", programs,
                           x.environment(DBUS_SESSION_BUS_ADDRESS=address), int(runs))
-    print(f"{'':36} {'Duel':>9} {'text':>9} {'bare':>9} {'Duel/text':>10} {'Duel/bare':>10}")
+        with AccessibilityBus() as bus:
+            bus.flag_screen_reader()
+            env = qt_accessible_environment(x, bus)
+            del env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"]
+            table += rows("Xvfb, reader's buses", programs, env, int(runs))
+    print(f"{'':46} {'Duel':>9} {'text':>9} {'bare':>9} {'Duel/text':>10} {'Duel/bare':>10}")
     for row in table:
-        print(f"{row[0]:36} " + " ".join(f"{cell:>9}" for cell in row[1:4]) +
+        print(f"{row[0]:46} " + " ".join(f"{cell:>9}" for cell in row[1:4]) +
               " " + " ".join(f"{cell:>10}" for cell in row[4:]))
 
 

@@ -97,6 +97,28 @@ class AccessibilityBus:
         wait_until("the AT-SPI registry", lambda: has_owner(self.address, REGISTRY_NAME),
                    [self.session, self.launcher])
 
+    def daemon(self):
+        """The pid of the accessibility bus's own dbus-daemon, which the
+        launcher started."""
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/stat") as stat:
+                    parent = int(stat.read().rsplit(")", 1)[1].split()[1])
+                with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                    command = cmdline.read()
+            except OSError:  # gone while we looked
+                continue
+            if parent == self.launcher.pid and b"dbus-daemon" in command:
+                return int(pid)
+        raise RuntimeError("the launcher runs no accessibility bus")
+
+    def flag_screen_reader(self):
+        """Says on the session bus that a screen reader runs, as Orca does."""
+        if dbus_call(self.session_address, f"--dest={LAUNCHER_NAME}", "/org/a11y/bus",
+                     "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
+                     "string:ScreenReaderEnabled", "variant:boolean:true") is None:
+            raise RuntimeError("the launcher took no ScreenReaderEnabled")
+
     def _private(self, base):
         env = dict(base)
         env["HOME"] = self.home.name

@@ -1,7 +1,8 @@
 """Faults a user can meet, met by the real program: started with no display
 at all, with one that cannot be opened, with a Wayland compositor and no
-X server, with a compositor or a session bus that never answers, or with a
-platform Qt does not have; its X server going away in the middle of a storm
+X server, with a compositor or a session bus that never answers (on a UNIX
+socket, over tcp: or nonce-tcp:, or once authentication is through), or with
+a platform Qt does not have; its X server going away in the middle of a storm
 of clicks; and a desktop with no session bus, where the program must leave
 nothing behind.
 
@@ -15,7 +16,6 @@ import os
 import random
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
@@ -26,7 +26,9 @@ from concurrent.futures import ThreadPoolExecutor
 from Xlib import X
 from Xlib.ext import xtest
 
+from a11y_faults_e2e import check_start
 from session_bus import private_session_bus
+from stalling_bus import silent_server, silent_tcp_buses
 from x11_session import Xvfb
 from verdict import verdict
 
@@ -78,30 +80,6 @@ def check_wayland_without_x(program, failures):
                          WAYLAND_DISPLAY="wayland-duel-test", XDG_RUNTIME_DIR=runtime)
 
 
-@contextlib.contextmanager
-def silent_server(path):
-    """A UNIX socket at path ('\\0' first for the abstract namespace) that takes
-    every connection and never says a word."""
-    listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    listener.bind(path)
-    listener.listen(16)
-    taken = []
-
-    def take():
-        with contextlib.suppress(OSError):  # closed when the block ends
-            while True:
-                taken.append(listener.accept()[0])
-
-    threading.Thread(target=take, daemon=True).start()
-    try:
-        yield
-    finally:
-        listener.shutdown(socket.SHUT_RDWR)
-        listener.close()
-        for connection in taken:
-            connection.close()
-
-
 def check_silent_wayland(program, failures):
     """A compositor that takes the connection and never answers: the program
     ends with its one line when there is no X server, and opens its window
@@ -150,12 +128,15 @@ def check_opens_and_says(program, failures, x, env, name, wanted):
 
 
 def check_silent_session_bus(program, failures):
-    """A bus socket that takes the connection and never answers, however the
-    session names it, and a real bus stopped with SIGSTOP: none holds the
-    window back, and each is told."""
+    """A bus that takes the connection and never answers, however the session
+    names it, over a UNIX socket or TCP, one that answers authentication and
+    never Hello, and a real bus stopped with SIGSTOP: none holds the window
+    back, and each is told."""
     abstract = f"duel-silent-bus-{os.getpid()}"
     with tempfile.TemporaryDirectory() as runtime, Xvfb() as x, \
-            silent_server(os.path.join(runtime, "bus")), silent_server("\0" + abstract):
+            silent_server(os.path.join(runtime, "bus")), silent_server("\0" + abstract), \
+            silent_server(os.path.join(runtime, "stalls"), authenticating=True) as stalls, \
+            silent_tcp_buses(runtime) as (tcp, nonce_tcp):
         path = os.path.join(runtime, "bus")
         escaped = path.replace("/", "%2f")
         user_bus = {k: v for k, v in x.environment(XDG_RUNTIME_DIR=runtime).items()
@@ -167,12 +148,18 @@ def check_silent_session_bus(program, failures):
                  x.environment(DBUS_SESSION_BUS_ADDRESS=f"unix:abstract={abstract},guid=0")),
                 ("silent bus after one that is not there", x.environment(
                     DBUS_SESSION_BUS_ADDRESS=f"unix:path={runtime}/none;unix:path={path}")),
+                ("silent tcp: peer", x.environment(DBUS_SESSION_BUS_ADDRESS=tcp)),
+                ("silent nonce-tcp: peer", x.environment(DBUS_SESSION_BUS_ADDRESS=nonce_tcp)),
+                ("silent tcp: peer after a socket that is not there", x.environment(
+                    DBUS_SESSION_BUS_ADDRESS=f"unix:path={runtime}/none;{tcp}")),
+                ("bus silent after authentication",
+                 x.environment(DBUS_SESSION_BUS_ADDRESS=f"unix:path={stalls}")),
                 ("silent user bus", user_bus)]:
-            check_opens_and_says(program, failures, x, env, name, "session bus")
+            check_start(program, x, env, name, "session bus", failures)
         with private_session_bus() as (address, bus):
             bus.send_signal(signal.SIGSTOP)
-            check_opens_and_says(program, failures, x, x.environment(DBUS_SESSION_BUS_ADDRESS=address),
-                                 "stopped session bus", "session bus")
+            check_start(program, x, x.environment(DBUS_SESSION_BUS_ADDRESS=address),
+                        "stopped session bus", "session bus", failures)
             bus.send_signal(signal.SIGCONT)
             # The same bus answering: the program takes it and says nothing.
             check_runs_quietly(program, failures, x, x.environment(DBUS_SESSION_BUS_ADDRESS=address),

@@ -69,8 +69,10 @@ class ScreenReader:
     home; ended when the block ends. Orca's debug log goes to a terminal, so
     that it writes each line as it happens rather than in blocks."""
 
-    def __init__(self, x, bus, timeout=20.0):
+    def __init__(self, x, bus, timeout=20.0, orca_env=None):
+        """orca_env: variables Orca alone gets on top of the desktop's."""
         self.x, self.bus, self.timeout = x, bus, timeout
+        self.orca_env = orca_env or {}
         self.lines, self.lock = [], threading.Lock()
         self.speechd = self.orca = None
         self.errors = self.master = self.slave = None
@@ -112,7 +114,7 @@ class ScreenReader:
         self.orca = subprocess.Popen(
             ["orca", "--disable", "braille", "--disable", "braille-monitor",
              "--disable", "main-window", "--debug-file", os.ttyname(self.slave)],
-            env=alone(env, home), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            env=alone(dict(env, **self.orca_env), home), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=self.errors)
         self.wait_for("Orca's greeting", lambda said: said.text.startswith("Screen reader on"),
                       since=0)

@@ -4,19 +4,23 @@
 // button answers with its description of its own, told when the toolkit says.
 
 #include "backend.h"
+#include "start_up.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QLibraryInfo>
 #include <QPointer>
 #include <QVersionNumber>
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 namespace vcl {
@@ -225,6 +229,9 @@ void SendDescriptionChange(QAccessibleInterface& object, const QString& words) {
     bus.send(event);
 }
 
+// Qt's bridge registers itself on its bus as the device event controller.
+constexpr const char* kDeviceEventController = "/org/a11y/atspi/registry/deviceeventcontroller";
+
 FormAccessible& FormInterface(FormWindow& window) {
     return static_cast<FormAccessible&>(*QAccessible::queryAccessibleInterface(&window));
 }
@@ -255,6 +262,68 @@ void NotifyNameChange(TForm& form, std::size_t labelIndex) {
 }
 
 } // namespace backend
+
+namespace {
+
+// The bridge's key filter on the application is its application adaptor.
+void StopPassingKeys() {
+    const QObject* bridge = QDBusConnection(QStringLiteral("a11y"))
+                                .objectRegisteredAt(QLatin1String(kDeviceEventController));
+    if (bridge == nullptr) {
+        return;
+    }
+    for (QObject* part : bridge->findChildren<QObject*>()) {
+        if (std::strcmp(part->metaObject()->className(), "QSpiApplicationAdaptor") == 0) {
+            QCoreApplication::instance()->removeEventFilter(part);
+        }
+    }
+}
+
+// How long the registry may take to answer a ping before it counts as gone.
+constexpr int kRegistryAnswerMs = 200;
+
+// On the main thread only.
+struct KeyPassing {
+    bool asking = false;
+    bool told = false;
+};
+KeyPassing keyPassing;
+
+} // namespace
+
+// Qt's bridge holds each key press back, up to 100 ms, until the registry on
+// the accessibility bus says whether a screen reader takes it. A press it did
+// not take in time may be a busy screen reader, whom the registry waits for,
+// or a bus or registry that has stopped, which would cost every press that
+// long: the registry itself is asked, and where it does not answer either,
+// the bridge no longer holds presses back.
+void CheckKeysReachScreenReaders() {
+    if (keyPassing.asking) {
+        return;
+    }
+    keyPassing.asking = true;
+    const QDBusMessage ping = QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    auto* answer = new QDBusPendingCallWatcher( // deleted once it has answered
+        QDBusConnection(QStringLiteral("a11y")).asyncCall(ping, kRegistryAnswerMs),
+        QCoreApplication::instance());
+    QObject::connect(answer, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher* call) {
+        keyPassing.asking = false;
+        call->deleteLater();
+        if (!call->isError()) {
+            return;
+        }
+        StopPassingKeys();
+        // Said once in all: the bridge takes its filter back when its
+        // registry speaks again, and may lose it again.
+        if (!keyPassing.told) {
+            keyPassing.told = true;
+            TellUser("the screen readers' registry stopped answering on the accessibility bus; "
+                     "key presses no longer wait for it");
+        }
+    });
+}
 
 void TellDescription(ButtonWidget& button) {
     if (!QAccessible::isActive()) {

@@ -123,10 +123,11 @@ void TApplication::Impl::Start() {
     KeepQtFromScaling();
     CheckFontDpiSetting();
     ChoosePlatform();
-    ChooseSessionBus();
+    ChooseBuses();
     const QtMessageHandler previous = qInstallMessageHandler(ReportStartFailure);
     application = std::make_unique<QApplication>(argc, argv.data());
     PassOnAllButHarmlessNotices(previous);
+    SortQtMessages();
     WatchX11Connection();
     dotsPerInch = UsableScreenDotsPerInch();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

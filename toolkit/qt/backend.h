@@ -61,6 +61,14 @@ public:
 // Tells assistive technology the button's new description, with the words.
 void TellDescription(ButtonWidget& button);
 
+// Where Qt's bridge said a key press was not taken in time: key presses no
+// longer wait for the screen readers' registry if it does not answer either.
+void CheckKeysReachScreenReaders();
+
+// Holds back Qt's notices that the program answers itself (qt_messages.cpp);
+// once Qt has started.
+void SortQtMessages();
+
 struct TForm::Impl {
     GraphicControls graphics;
     FormWindow window{graphics};

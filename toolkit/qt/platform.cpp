@@ -124,6 +124,13 @@ void EndForFailedPlatform() {
     EndWithoutDisplay(NoDisplayReason());
 }
 
+bool QtOpensX11() {
+    if (const char* platform = Variable("QT_QPA_PLATFORM"); IsSet(platform)) {
+        return std::string_view(platform).starts_with("xcb");
+    }
+    return !QtTriesWaylandFirst() && IsSet(Variable("DISPLAY"));
+}
+
 // Qt 6.4 tries X11 alone unless the session's type says Wayland; with a
 // compositor and no X server the window can only open through Wayland.
 void ChoosePlatform() {

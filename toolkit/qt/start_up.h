@@ -23,7 +23,8 @@ void SetVariable(const char* name, const char* value);
 // One line on stderr, after the program's name.
 void TellUser(const std::string& sentence);
 
-// How long a local server may take to answer before it counts as absent.
+// How long the desktop's servers may take to answer, the buses all told,
+// before they count as absent.
 inline constexpr std::chrono::milliseconds kAnswerTimeout{1000};
 
 // Where no window can open: one line saying why, and exit code 1.
@@ -37,11 +38,14 @@ enum class SocketAnswer { Answered, Silent, Unreachable };
 // refuses or hangs up at once is Unreachable: its client library fails fast.
 SocketAnswer AskSocket(const std::string& path, std::string_view greeting);
 
-// Points Qt at a session bus that answers, or at none.
-void ChooseSessionBus();
+// Points Qt at a session bus that answers, or at none, and at an
+// accessibility bus that answers, or at none, all within kAnswerTimeout.
+void ChooseBuses();
 
 // Points Qt at a window system platform that can answer, or ends the program.
 void ChoosePlatform();
+// Whether Qt will start on its X11 platform, once the platform is chosen.
+bool QtOpensX11();
 // Where Qt could not start its platform: one line naming the platform, or the
 // display it could not open, in words a user can act on; exit code 1.
 [[noreturn]] void EndForFailedPlatform();
@@ -60,5 +64,9 @@ void WatchX11Connection();
 bool X11ConnectionFailed();
 // The Xft.dpi X resource as its text, empty where it is not set or not on X11.
 std::string XftDotsPerInch();
+// The accessibility bus's address that the X root window's AT_SPI_BUS
+// property names, as Qt's bridge reads it; empty where there is none. Opens
+// a connection of its own, so any thread may ask before Qt starts.
+std::string AccessibilityBusOfDisplay(const std::string& name);
 
 } // namespace vcl

@@ -1,0 +1,79 @@
+"""Servers that take a connection and then never answer, as a stopped or
+wedged daemon does: silent from the first byte, on a UNIX socket or over TCP,
+or a bus that goes through D-Bus's authentication and then answers nothing,
+not even Hello."""
+
+import contextlib
+import os
+import socket
+import threading
+
+GUID = "0123456789abcdef0123456789abcdef"
+
+
+def authenticate(connection):
+    """Says yes to whatever the client's SASL handshake asks, until BEGIN."""
+    pending = b""
+    while True:
+        chunk = connection.recv(4096)
+        if not chunk:
+            return
+        pending += chunk
+        while b"\r\n" in pending:
+            line, pending = pending.split(b"\r\n", 1)
+            line = line.lstrip(b"\0")
+            if line.startswith(b"AUTH") or line.startswith(b"DATA"):
+                connection.sendall(f"OK {GUID}\r\n".encode())
+            elif line.startswith(b"NEGOTIATE_UNIX_FD"):
+                connection.sendall(b"AGREE_UNIX_FD\r\n")
+            elif line.startswith(b"BEGIN"):
+                return
+
+
+@contextlib.contextmanager
+def silent_server(address, family=socket.AF_UNIX, authenticating=False):
+    """A socket bound to address ('\\0' first for the abstract namespace; a
+    (host, port) pair for TCP) that takes every connection and never says a
+    word, or only the words of authentication. Yields the address it listens
+    at."""
+    listener = socket.socket(family, socket.SOCK_STREAM)
+    listener.bind(address)
+    listener.listen(16)
+    taken = []
+
+    def serve(connection):
+        with contextlib.suppress(OSError):
+            authenticate(connection)
+            while connection.recv(4096):  # read and never answer
+                pass
+
+    def take():
+        with contextlib.suppress(OSError):  # closed when the block ends
+            while True:
+                connection = listener.accept()[0]
+                taken.append(connection)
+                if authenticating:
+                    threading.Thread(target=serve, args=(connection,), daemon=True).start()
+
+    threading.Thread(target=take, daemon=True).start()
+    try:
+        yield listener.getsockname()
+    finally:
+        listener.shutdown(socket.SHUT_RDWR)
+        listener.close()
+        for connection in taken:
+            with contextlib.suppress(OSError):
+                connection.shutdown(socket.SHUT_RDWR)
+            connection.close()
+
+
+@contextlib.contextmanager
+def silent_tcp_buses(folder):
+    """(tcp address, nonce-tcp address) of one silent peer on the loopback, the
+    nonce file for the second written in folder."""
+    with silent_server(("127.0.0.1", 0), socket.AF_INET) as (host, port):
+        nonce = os.path.join(folder, "nonce")
+        with open(nonce, "wb") as out:
+            out.write(os.urandom(16))
+        yield (f"tcp:host={host},port={port}",
+               f"nonce-tcp:host={host},port={port},noncefile={nonce}")

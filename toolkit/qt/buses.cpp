@@ -1,0 +1,326 @@
+// Qt connects to the session bus and to the screen readers' bus on the main
+// thread while the window is made, and waits for each as long as it takes: a
+// bus that never answers would keep the window from ever opening or from
+// answering. So before Qt starts, the program asks every bus Qt will use, as
+// Qt will reach it, through libdbus, which Qt's own connections use. The
+// asking runs on a thread of its own, left to itself where the deadline passes
+// first; a bus that has not answered by then is not used.
+
+#include "bus_client.h"
+#include "start_up.h"
+
+#include <dbus/dbus.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vcl {
+
+namespace {
+
+// libdbus fails at once on a transport it does not know.
+constexpr const char* kNoBus = "disabled:";
+
+// What Qt's accessibility bridge will ask, as it finds it in the environment.
+struct Desktop {
+    // The session bus's addresses, in the order libdbus tries them.
+    std::vector<std::string> sessionBuses;
+    // AT_SPI_BUS_ADDRESS: where set, Qt's bridge asks no other.
+    std::string accessibilityBus;
+    // QT_LINUX_ACCESSIBILITY_ALWAYS_ON: the bridge connects whatever the
+    // launcher says.
+    bool accessibilityAlwaysOn = false;
+    // The X display whose root window may name the accessibility bus, where
+    // Qt will open one.
+    std::string x11Display;
+};
+
+// What the asking has come to; shared with a thread that may outlive the wait.
+struct Progress {
+    enum class Step { SessionBus, Launcher, X11Property, AccessibilityBus, Done };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    Step step = Step::SessionBus;
+    // The address, or the display, being asked.
+    std::string asked;
+    // The session bus's address that answered.
+    std::optional<std::string> sessionBus;
+    // An address libdbus launches a bus for, which only libdbus can ask.
+    bool sessionLeftToLibdbus = false;
+    // Set when the wait is over: nothing found later counts.
+    bool abandoned = false;
+};
+using Step = Progress::Step;
+
+class Asking {
+public:
+    Asking(std::shared_ptr<Progress> progress, Clock::time_point deadline)
+        : progress_(std::move(progress))
+        , deadline_(deadline) {}
+
+    // False once the wait is over.
+    bool Report(Step step, const std::string& asked) {
+        const std::scoped_lock lock(progress_->mutex);
+        progress_->step = step;
+        progress_->asked = asked;
+        return !progress_->abandoned;
+    }
+
+    void SessionSettled(std::optional<std::string> sessionBus, bool leftToLibdbus) {
+        const std::scoped_lock lock(progress_->mutex);
+        progress_->sessionBus = std::move(sessionBus);
+        progress_->sessionLeftToLibdbus = leftToLibdbus;
+    }
+
+    void Finish() {
+        {
+            const std::scoped_lock lock(progress_->mutex);
+            progress_->step = Step::Done;
+        }
+        progress_->changed.notify_all();
+    }
+
+    Clock::time_point Deadline() const { return deadline_; }
+
+private:
+    std::shared_ptr<Progress> progress_;
+    Clock::time_point deadline_;
+};
+
+// Qt's connection goes through where libdbus connects and the bus then
+// answers Hello; false where it would wait.
+bool AnswersOrFailsFast(Asking& asking, Step step, const std::string& address) {
+    if (!asking.Report(step, address)) {
+        return false;
+    }
+    std::optional<BusClient> bus = BusClient::Open(address);
+    return !bus || bus->Register(asking.Deadline()) != BusAnswer::Silent;
+}
+
+// The launcher on the session bus, asked as Qt's bridge asks it: whether
+// anyone wants accessibility, then where its bus is.
+bool LauncherSettled(Asking& asking, BusClient& session, const Desktop& desktop,
+                     const std::string& sessionAddress) {
+    const Clock::time_point deadline = asking.Deadline();
+    if (!asking.Report(Step::SessionBus, sessionAddress)) {
+        return false;
+    }
+    const std::optional<bool> launched = session.HasOwner("org.a11y.Bus", deadline);
+    if (session.Silent() || launched != true) {
+        return !session.Silent();
+    }
+    if (!asking.Report(Step::Launcher, sessionAddress)) {
+        return false;
+    }
+    const bool wanted = desktop.accessibilityAlwaysOn ||
+                        session.AccessibilityFlag("ScreenReaderEnabled", deadline) == true ||
+                        session.AccessibilityFlag("IsEnabled", deadline) == true;
+    const std::optional<std::string> address =
+        wanted ? session.AccessibilityBusAddress(deadline) : std::nullopt;
+    if (session.Silent()) {
+        return false;
+    }
+    return !address || AnswersOrFailsFast(asking, Step::AccessibilityBus, *address);
+}
+
+// The accessibility bus, wherever Qt's bridge finds it: the variable alone,
+// else the launcher's answer and the X root window's property.
+bool AccessibilitySettled(Asking& asking, BusClient* session, const Desktop& desktop,
+                          const std::string& sessionAddress) {
+    if (!desktop.accessibilityBus.empty()) {
+        return AnswersOrFailsFast(asking, Step::AccessibilityBus, desktop.accessibilityBus);
+    }
+    if (session != nullptr && !LauncherSettled(asking, *session, desktop, sessionAddress)) {
+        return false;
+    }
+    if (desktop.x11Display.empty()) {
+        return true;
+    }
+    if (!asking.Report(Step::X11Property, desktop.x11Display)) {
+        return false;
+    }
+    const std::string address = AccessibilityBusOfDisplay(desktop.x11Display);
+    return address.empty() || AnswersOrFailsFast(asking, Step::AccessibilityBus, address);
+}
+
+// On its own thread, which keeps its own copy of desktop: the session bus as
+// libdbus picks it from the list, the first address it can connect to, then
+// the accessibility bus.
+void Settle(const Desktop& desktop, std::shared_ptr<Progress> progress,
+            Clock::time_point deadline) {
+    Asking asking(std::move(progress), deadline);
+    std::optional<BusClient> session;
+    std::optional<std::string> sessionAddress;
+    bool leftToLibdbus = false;
+    for (const std::string& address : desktop.sessionBuses) {
+        if (address.starts_with("autolaunch:")) {
+            leftToLibdbus = true;
+            break;
+        }
+        if (!asking.Report(Step::SessionBus, address)) {
+            return;
+        }
+        session = BusClient::Open(address);
+        if (!session) {
+            continue;
+        }
+        const BusAnswer hello = session->Register(deadline);
+        if (hello == BusAnswer::Silent) {
+            return;
+        }
+        if (hello == BusAnswer::Answered) {
+            sessionAddress = address;
+        } else {
+            session.reset();
+        }
+        break;
+    }
+    asking.SessionSettled(sessionAddress, leftToLibdbus);
+    if (AccessibilitySettled(asking, session ? &*session : nullptr, desktop,
+                             sessionAddress.value_or(""))) {
+        asking.Finish();
+    }
+}
+
+std::vector<std::string> AddressesOf(std::string_view list) {
+    std::vector<std::string> addresses;
+    while (!list.empty()) {
+        const std::string_view address = list.substr(0, list.find(';'));
+        list.remove_prefix(std::min(list.size(), address.size() + 1));
+        if (!address.empty()) {
+            addresses.emplace_back(address);
+        }
+    }
+    return addresses;
+}
+
+// libdbus finds a user bus in $XDG_RUNTIME_DIR/bus by itself.
+std::optional<std::string> UserBus() {
+    const char* runtime = Variable("XDG_RUNTIME_DIR");
+    if (runtime == nullptr) {
+        return std::nullopt;
+    }
+    const std::filesystem::path bus = std::filesystem::path(runtime) / "bus";
+    std::error_code error;
+    if (!std::filesystem::is_socket(bus, error)) {
+        return std::nullopt;
+    }
+    char* escaped = dbus_address_escape_value(bus.c_str());
+    if (escaped == nullptr) {
+        return std::nullopt;
+    }
+    std::string address = std::string("unix:path=") + escaped;
+    dbus_free(escaped);
+    return address;
+}
+
+Desktop DesktopOfEnvironment() {
+    Desktop desktop;
+    if (const char* address = Variable("DBUS_SESSION_BUS_ADDRESS"); IsSet(address)) {
+        desktop.sessionBuses = AddressesOf(address);
+    } else if (std::optional<std::string> user = UserBus()) {
+        desktop.sessionBuses.push_back(*user);
+    }
+    if (const char* address = Variable("AT_SPI_BUS_ADDRESS"); IsSet(address)) {
+        desktop.accessibilityBus = address;
+    }
+    desktop.accessibilityAlwaysOn = Variable("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") != nullptr;
+    if (QtOpensX11()) {
+        desktop.x11Display = Variable("DISPLAY");
+    }
+    return desktop;
+}
+
+// The thread may still read the environment after the wait: from here on a
+// variable is only ever given a new value, never added, which leaves the
+// environment's table where it is. An empty AT_SPI_BUS_ADDRESS is no address
+// to Qt, nor is an empty QT_NO_XDG_DESKTOP_PORTAL a no.
+void MakeRoomForChoices() {
+    if (!IsSet(Variable("DBUS_SESSION_BUS_ADDRESS"))) {
+        SetVariable("DBUS_SESSION_BUS_ADDRESS", kNoBus);
+    }
+    for (const char* name : {"AT_SPI_BUS_ADDRESS", "QT_NO_XDG_DESKTOP_PORTAL"}) {
+        if (Variable(name) == nullptr) {
+            SetVariable(name, "");
+        }
+    }
+}
+
+// Nor does Qt ask the desktop portal, which only a session bus could reach:
+// Qt 6.8 would ask it on the bus that is not there, and the call's watcher
+// outlives the program (a leak checker's report at exit).
+void GoWithoutSessionBus() {
+    SetVariable("DBUS_SESSION_BUS_ADDRESS", kNoBus);
+    SetVariable("QT_NO_XDG_DESKTOP_PORTAL", "1");
+}
+
+std::string Seconds() {
+    return std::to_string(kAnswerTimeout.count() / 1000) + " s";
+}
+
+void GoWithoutAccessibility() {
+    SetVariable("AT_SPI_BUS_ADDRESS", kNoBus);
+}
+
+// Where the wait ended before the asking did, what was being asked is left
+// out, and the user is told.
+void LeaveOutSilent(Step step, const std::string& asked) {
+    constexpr const char* kConsequence = "; going on without it, so screen readers cannot read "
+                                         "the window";
+    switch (step) {
+    case Step::SessionBus:
+        TellUser("the session bus at " + asked + " did not answer within " + Seconds() +
+                 kConsequence);
+        GoWithoutSessionBus();
+        break;
+    case Step::Launcher:
+        TellUser("the accessibility bus's launcher (org.a11y.Bus on the session bus at " + asked +
+                 ") did not answer within " + Seconds() + kConsequence);
+        break;
+    case Step::X11Property:
+        TellUser("the X display " + asked + " did not say within " + Seconds() +
+                 " where the accessibility bus is; going on without it, so screen readers "
+                 "cannot read the window");
+        break;
+    case Step::AccessibilityBus:
+        TellUser("the accessibility bus at " + asked + " did not answer within " + Seconds() +
+                 kConsequence);
+        break;
+    case Step::Done:
+        return;
+    }
+    GoWithoutAccessibility();
+}
+
+} // namespace
+
+void ChooseBuses() {
+    const Desktop desktop = DesktopOfEnvironment();
+    MakeRoomForChoices();
+    const auto deadline = Clock::now() + kAnswerTimeout;
+    auto progress = std::make_shared<Progress>();
+    std::thread(Settle, desktop, progress, deadline).detach();
+
+    std::unique_lock lock(progress->mutex);
+    progress->changed.wait_until(lock, deadline, [&] { return progress->step == Step::Done; });
+    progress->abandoned = true;
+    if (progress->step != Step::Done) {
+        LeaveOutSilent(progress->step, progress->asked);
+        if (progress->step == Step::SessionBus) {
+            return;
+        }
+    }
+    // Qt gets the session bus that answered, or none where none could.
+    if (progress->sessionBus) {
+        SetVariable("DBUS_SESSION_BUS_ADDRESS", progress->sessionBus->c_str());
+    } else if (!progress->sessionLeftToLibdbus) {
+        GoWithoutSessionBus();
+    }
+}
+
+} // namespace vcl
