@@ -17,7 +17,8 @@ from Xlib.X import CurrentTime as Xlib_CurrentTime, RevertToParent as Xlib_Rever
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
 from x11_session import Xvfb  # noqa: E402
-from duel_e2e import Layout, Screen, set_wine_dpi  # noqa: E402
+from duel_e2e import Layout, Screen  # noqa: E402
+from wine_dpi import set_wine_dpi  # noqa: E402
 from verdict import verdict  # noqa: E402
 
 TIMEOUT = 30
