@@ -397,10 +397,14 @@ void WindowTest::fontIsEightPointsAtTheScreensDpi() {
     // The labels are drawn in the window's own font.
     QCOMPARE(window_->font().pixelSize(), expectedPixels);
     QCOMPARE(button_->font().pixelSize(), expectedPixels);
-    // The scripts install fonts-wine, whose Tahoma the toolkit makes available.
+    // The scripts install fonts-wine, whose Tahoma the toolkit makes available,
+    // where the archive has it; the package only recommends it.
     if (QFileInfo::exists(QString::fromLatin1(kWineTahoma)) ||
         QFontDatabase::families().contains(QStringLiteral("Tahoma"))) {
         QCOMPARE(QFontInfo(window_->font()).family(), QStringLiteral("Tahoma"));
+    } else {
+        qInfo("No Tahoma here (fonts-wine is not installed): the face, %s, is not checked",
+              qPrintable(QFontInfo(window_->font()).family()));
     }
     QCOMPARE(window_->size(), Scaled({0, 0, 256, 128}).size());
     ExpectPlacesUnchanged();
