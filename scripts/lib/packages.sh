@@ -37,9 +37,13 @@ absent_note() {
     echo "$1 is not in this system's package archive: ${WITHOUT_RECOMMENDED[$1]}"
 }
 
-# Whether apt has a version of the package to install.
+# Whether apt has a version of the package to install. Read whole: a reader
+# that stops at the match would have apt-cache die of SIGPIPE, which the
+# scripts' pipefail counts as a failure.
 in_archive() {
-    apt-cache policy "$1" 2>/dev/null | grep -q '^ *Candidate: [^(]'
+    local policy
+    policy=$(apt-cache policy "$1" 2>/dev/null)
+    [[ $policy =~ Candidate:\ [^\(] ]]
 }
 
 # ensure_packages REASON PACKAGE...: REASON says in a few words what they are for.
