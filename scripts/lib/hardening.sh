@@ -10,7 +10,9 @@
 
 # hardening_check [OPTION...] BINARY...
 hardening_check() {
-    local options=(--quiet --nocfprotection)
-    hardening-check --help 2>&1 | grep -q -- '--nobranchprotection' && options+=(--nobranchprotection)
+    local options=(--quiet --nocfprotection) help
+    # Read whole: grep -q would stop reading, and pipefail count the writer's SIGPIPE.
+    help=$(hardening-check --help 2>&1)
+    [[ $help != *--nobranchprotection* ]] || options+=(--nobranchprotection)
     hardening-check "${options[@]}" "$@"
 }
