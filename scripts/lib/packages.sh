@@ -72,6 +72,7 @@ ensure_packages() {
         install_step env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Whether any of the packages is one the program only recommends.
 recommended_among() {
     local package
     for package in "$@"; do
