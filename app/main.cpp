@@ -6,6 +6,5 @@ int main() {
     application.Initialize();
     application.SetMainFormOnTaskBar(true);
     application.CreateForm(Form1);
-    application.Run();
-    return 0;
+    return application.Run();
 }

@@ -25,20 +25,75 @@ install_step() {
     return "$status"
 }
 
+# What the program does without a package that its .deb only recommends, for
+# a Debian whose archive lacks it.
+declare -A WITHOUT_RECOMMENDED=(
+    [fonts-wine]="the window's text is in the desktop's sans face instead of Tahoma, slightly larger"
+)
+
+# The note that a recommended package is not in the archive; the install log
+# keeps it, so that it is said once and the archive is not asked again.
+absent_note() {
+    echo "$1 is not in this system's package archive: ${WITHOUT_RECOMMENDED[$1]}"
+}
+
+# Whether apt has a version of the package to install. Read whole: a reader
+# that stops at the match would have apt-cache die of SIGPIPE, which the
+# scripts' pipefail counts as a failure.
+in_archive() {
+    local policy
+    policy=$(apt-cache policy "$1" 2>/dev/null)
+    [[ $policy =~ Candidate:\ [^\(] ]]
+}
+
 # ensure_packages REASON PACKAGE...: REASON says in a few words what they are for.
+# A package the program only recommends is left out where the archive lacks it.
 ensure_packages() {
     local reason=$1
     shift
     local missing=()
     local package
     for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-            missing+=("$package")
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' && continue
+        [ -n "${WITHOUT_RECOMMENDED[$package]:-}" ] &&
+            grep -qxF "# $(absent_note "$package")" "$DUEL_INSTALL_LOG" 2>/dev/null && continue
+        missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
+    local updated=
+    if recommended_among "${missing[@]}"; then
+        install_step apt-get update -qq || return
+        updated=1
+        leave_out_absent_recommended
+        [ ${#missing[@]} -eq 0 ] && return 0
+    fi
     echo "Installing ${missing[*]} $reason (details in $DUEL_INSTALL_LOG)"
-    install_step apt-get update -qq &&
+    { [ -n "$updated" ] || install_step apt-get update -qq; } &&
         install_step env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Whether any of the packages is one the program only recommends.
+recommended_among() {
+    local package
+    for package in "$@"; do
+        [ -z "${WITHOUT_RECOMMENDED[$package]:-}" ] || return 0
+    done
+    return 1
+}
+
+# Drops from ensure_packages' missing list each recommended package that the
+# archive lacks, saying what that means.
+leave_out_absent_recommended() {
+    local kept=() package
+    for package in "${missing[@]}"; do
+        if [ -n "${WITHOUT_RECOMMENDED[$package]:-}" ] && ! in_archive "$package"; then
+            absent_note "$package"
+            echo "# $(absent_note "$package")" >>"$DUEL_INSTALL_LOG"
+        else
+            kept+=("$package")
+        fi
+    done
+    missing=("${kept[@]}")
 }
 
 # What the native program needs to build and run; Xlib, which Qt's X11 platform

@@ -9,13 +9,14 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/tests/scripts/verdict.sh"
+source "$root/scripts/lib/hardening.sh"
 binary=$1
 
-options=(--quiet --nocfprotection)
+options=()
 # glibc fortifies only optimised code.
 [ "${2:-}" = Debug ] && options+=(--nofortify)
-# A failure's report lists the ignored control-flow line too; it is checked below.
-report=$(hardening-check "${options[@]}" "$binary" 2>&1) || fail "hardening-check finds $(grep -v '(ignored)$' <<<"$report")"
+# A failure's report lists the ignored lines too; control flow is checked below.
+report=$(hardening_check "${options[@]}" "$binary" 2>&1) || fail "hardening-check finds $(grep -v '(ignored)$' <<<"$report")"
 
 case $(uname -m) in
 x86_64 | i?86)

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QIcon>
 #include <QImage>
 #include <QPaintEvent>
@@ -205,7 +206,9 @@ void WindowTest::markersStandAtTheirPlacesSizedToTheirLetter() {
     const std::string glyph = WindowBoard::SeenGlyph(window_->grab().toImage(), rect);
     QVERIFY2(glyph == "o" || glyph == "x", "no letter inside the marker's rectangle");
     const QFontMetrics metrics(window_->font());
-    QCOMPARE(rect.height(), metrics.height());
+    // The whole line, in whole pixels: Tahoma's ascent and descent are whole
+    // already, a fallback face's (without fonts-wine) are not.
+    QCOMPARE(rect.height(), static_cast<int>(std::ceil(QFontMetricsF(window_->font()).height())));
     QVERIFY(rect.width() >= metrics.horizontalAdvance(QString::fromStdString(glyph)));
     QVERIFY(rect.width() < vcl::Scaled(16, board_->Factor()));
 }
@@ -334,6 +337,9 @@ void WindowTest::aRollRepaintsOnlyItsMarkersInOnePass() {
         }
     }
     QVERIFY(!changed.isEmpty());
+    // The fallback face's taller line takes the lower markers into the
+    // button's first row, which the button itself paints.
+    changed -= button_->geometry();
     QCOMPARE(board & changed, changed);
     QCOMPARE(board - touched, QRegion());
 }
@@ -400,10 +406,14 @@ void WindowTest::fontIsEightPointsAtTheScreensDpi() {
     // The labels are drawn in the window's own font.
     QCOMPARE(window_->font().pixelSize(), expectedPixels);
     QCOMPARE(button_->font().pixelSize(), expectedPixels);
-    // The scripts install fonts-wine, whose Tahoma the toolkit makes available.
+    // The scripts install fonts-wine, whose Tahoma the toolkit makes available,
+    // where the archive has it; the package only recommends it.
     if (QFileInfo::exists(QString::fromLatin1(kWineTahoma)) ||
         QFontDatabase::families().contains(QStringLiteral("Tahoma"))) {
         QCOMPARE(QFontInfo(window_->font()).family(), QStringLiteral("Tahoma"));
+    } else {
+        qInfo("No Tahoma here (fonts-wine is not installed): the face, %s, is not checked",
+              qPrintable(QFontInfo(window_->font()).family()));
     }
     QCOMPARE(window_->size(), Scaled({0, 0, 256, 128}).size());
     ExpectPlacesUnchanged();

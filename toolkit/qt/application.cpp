@@ -136,8 +136,8 @@ void TApplication::Impl::Start() {
     MakeTahomaAvailable();
 }
 
-void TApplication::Impl::RunMessageLoop() {
-    QApplication::exec();
+int TApplication::Impl::RunMessageLoop() {
+    return QApplication::exec();
 }
 
 void TApplication::Impl::Stop() {

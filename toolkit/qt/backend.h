@@ -86,7 +86,8 @@ struct TApplication::Impl {
     double dotsPerInch = 96.0;
 
     void Start();
-    void RunMessageLoop();
+    // The loop's own exit code: a platform plugin may end it with a failure.
+    int RunMessageLoop();
     void Stop();
 };
 

@@ -12,10 +12,11 @@ void TApplication::Initialize() {
     impl_->Start();
 }
 
-void TApplication::Run() {
+int TApplication::Run() {
     mainForm_->Show();
-    impl_->RunMessageLoop();
+    const int exitCode = impl_->RunMessageLoop();
     Finalize();
+    return exitCode;
 }
 
 void TApplication::Finalize() {

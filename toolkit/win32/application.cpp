@@ -53,9 +53,10 @@ void TApplication::Impl::Start() {
 // main form carries the taskbar entry already.
 void TApplication::SetMainFormOnTaskBar(bool) {}
 
-void TApplication::Impl::RunMessageLoop() {
+int TApplication::Impl::RunMessageLoop() {
     MSG message{};
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    BOOL got = FALSE;
+    while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
         ShowCuesOnKey(message);
         if (ClickOnEnter(message)) {
             continue;
@@ -63,6 +64,7 @@ void TApplication::Impl::RunMessageLoop() {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+    return got == 0 ? static_cast<int>(message.wParam) : 1;
 }
 
 void TApplication::Impl::Stop() {}

@@ -71,7 +71,8 @@ struct TForm::Impl {
 
 struct TApplication::Impl {
     void Start();
-    void RunMessageLoop();
+    // WM_QUIT's exit code, or 1 where the loop itself failed.
+    int RunMessageLoop();
     void Stop();
 };
 

@@ -207,8 +207,9 @@ public:
     TForm* MainForm() const { return mainForm_; }
 
     // Shows the main form and dispatches messages until it is closed, then
-    // finalizes the application.
-    void Run();
+    // finalizes the application; returns the message loop's exit code, which
+    // is not 0 where the platform ended it for a fault (a display that broke).
+    int Run();
 
     // Destroys every form and stops the backend, before static destruction
     // begins, while the backend's own state is still alive.
