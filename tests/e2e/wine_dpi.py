@@ -59,15 +59,26 @@ def wine_screen_at(log_pixels):
         return
     print(f"Wine {version}: LogPixels {log_pixels} in a Wine session started after it is set, "
           "as its monitors keep the dpi their session started with")
+    with wine_session_of_its_own():
+        set_wine_dpi(log_pixels)
+        end_wine_session()
+        yield
+
+
+@contextlib.contextmanager
+def wine_session_of_its_own():
+    """A prefix and session of the block's own, ended and removed afterwards;
+    the shared session's programs keep running. Its first Wine program must
+    run with the shared session's display, which its desktop process keeps."""
     shared = os.environ["WINEPREFIX"]
     work = tempfile.mkdtemp()
     os.environ["WINEPREFIX"] = os.path.join(work, "prefix")
     try:
-        set_wine_dpi(log_pixels)
+        subprocess.run(["wine", "cmd", "/c", "exit", "0"], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=False)
         # Debian's Wine does not read its own Tahoma: where Windows keeps fonts.
         for font in glob.glob("/usr/share/wine/fonts/*.ttf"):
             shutil.copy(font, os.path.join(os.environ["WINEPREFIX"], "drive_c", "windows", "Fonts"))
-        end_wine_session()
         yield
     finally:
         end_wine_session()

@@ -4,6 +4,7 @@
 // usage: inside_call focus-form     prints the class of the window that then
 //                                    has the focus
 //        inside_call load NAME.dll  prints the path the library was loaded from
+#include "hook_request.h"
 #include "inside_request.h"
 
 #include <psapi.h>
@@ -19,27 +20,14 @@ int Fail(const char* what) {
 }
 
 bool AskInside(HWND window, WPARAM what, LPARAM detail) {
-    HMODULE hook = LoadLibraryW(L"inside_hook.dll");
-    const auto procedure = reinterpret_cast<HOOKPROC>(
-        reinterpret_cast<void (*)()>(GetProcAddress(hook, "InsideHook")));
-    if (procedure == nullptr) {
-        return false;
-    }
-    HHOOK installed = SetWindowsHookExW(WH_CALLWNDPROC, procedure, hook,
-                                        GetWindowThreadProcessId(window, nullptr));
-    if (installed == nullptr) {
-        return false;
-    }
-    DWORD_PTR answer = 0;
-    const bool answered = SendMessageTimeoutW(window, InsideRequestMessage(), what, detail,
-                                              SMTO_ABORTIFHUNG, 10000, &answer) != 0;
-    UnhookWindowsHookEx(installed);
-    return answered;
+    return SendThroughHook(
+        "inside_call", window,
+        {L"inside_hook.dll", "InsideHook", InsideRequestMessage(), what, detail, 10000});
 }
 
 int FocusForm(HWND window) {
     if (!AskInside(window, kFocusForm, 0)) {
-        return Fail("the program did not answer");
+        return 1;
     }
     GUITHREADINFO thread{};
     thread.cbSize = sizeof thread;
@@ -77,10 +65,13 @@ void PrintLoadedFrom(HWND window, const wchar_t* library) {
 
 int LoadByName(HWND window, const wchar_t* library) {
     const ATOM name = GlobalAddAtomW(library);
-    const bool answered = name != 0 && AskInside(window, kLoadLibraryByName, name);
+    if (name == 0) {
+        return Fail("cannot name the library in an atom");
+    }
+    const bool answered = AskInside(window, kLoadLibraryByName, name);
     GlobalDeleteAtom(name);
     if (!answered) {
-        return Fail("the program did not answer");
+        return 1;
     }
     PrintLoadedFrom(window, library);
     return 0;

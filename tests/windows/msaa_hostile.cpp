@@ -8,6 +8,7 @@
 //        prints "private bytes before, after" for the storm and the hook's
 //        report, one case a line
 
+#include "hook_request.h"
 #include "msaa_hostile_request.h"
 
 #include <oleacc.h>
@@ -46,23 +47,16 @@ void Storm(HWND window, long requests) {
 }
 
 bool Examine(HWND window, const wchar_t* report) {
-    HMODULE hook = LoadLibraryW(L"msaa_hostile_hook.dll");
-    const auto procedure = reinterpret_cast<HOOKPROC>(
-        reinterpret_cast<void (*)()>(GetProcAddress(hook, "HostileClientHook")));
-    if (procedure == nullptr) {
-        return false;
-    }
-    HHOOK installed = SetWindowsHookExW(WH_CALLWNDPROC, procedure, hook,
-                                        GetWindowThreadProcessId(window, nullptr));
     const ATOM path = GlobalAddAtomW(report);
-    if (installed == nullptr || path == 0) {
+    if (path == 0) {
+        std::fprintf(stderr, "msaa_hostile: cannot name the report in an atom (error %lu)\n",
+                     GetLastError());
         return false;
     }
-    DWORD_PTR answer = 0;
-    const bool answered = SendMessageTimeoutW(window, HostileClientRequest(), path, 0,
-                                              SMTO_ABORTIFHUNG, 30000, &answer) != 0;
+    const bool answered = SendThroughHook(
+        "msaa_hostile", window,
+        {L"msaa_hostile_hook.dll", "HostileClientHook", HostileClientRequest(), path, 0, 30000});
     GlobalDeleteAtom(path);
-    UnhookWindowsHookEx(installed);
     return answered;
 }
 
@@ -92,8 +86,5 @@ int wmain(int argc, wchar_t** argv) {
                 static_cast<unsigned long>(after));
     const bool examined = Examine(window, argv[2]);
     CloseHandle(process);
-    if (!examined) {
-        return Fail("the program did not answer the examination");
-    }
-    return 0;
+    return examined ? 0 : 1;
 }

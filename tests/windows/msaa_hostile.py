@@ -7,6 +7,12 @@ unknown navigation direction must answer E_INVALIDARG, and the navigation
 cases must land where they should (the last child is the button's object).
 The program must survive all of it and end normally when its window closes.
 
+It runs in a Wine session of its own: Wine's oleacc names each answer with a
+global atom that only the answer's collection deletes, so the storm leaves
+10,100 of the session's 16,383 string atoms taken until the session ends;
+in the shared one a second run, or any later test's window messages,
+classes and answers, would find the table full.
+
 usage: msaa_hostile.py MSAA_HOSTILE.EXE DUEL.EXE
 """
 
@@ -19,7 +25,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
 from x11_session import Xvfb  # noqa: E402
-from wine_dpi import set_wine_dpi  # noqa: E402
+from wine_dpi import set_wine_dpi, wine_session_of_its_own  # noqa: E402
 from verdict import verdict  # noqa: E402
 
 REQUESTS = 10000
@@ -63,8 +69,8 @@ def check_report(path, failures):
 
 def run(args):
     failures = []
-    set_wine_dpi(96)
-    with tempfile.TemporaryDirectory() as work, Xvfb() as x:
+    with wine_session_of_its_own(), tempfile.TemporaryDirectory() as work, Xvfb() as x:
+        set_wine_dpi(96)
         report = os.path.join(work, "report.txt")
         process = subprocess.Popen(["wine", args.program], env=x.environment(),
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -2,6 +2,7 @@
 // in the Duel window's thread opens it there. Returns once it is open.
 //
 // usage: open_second_window
+#include "hook_request.h"
 #include "second_window_request.h"
 
 #include <cstdio>
@@ -20,20 +21,11 @@ int main() {
     if (window == nullptr) {
         return Fail("no window titled Duel");
     }
-    HMODULE hook = LoadLibraryW(L"second_window_hook.dll");
-    const auto procedure = reinterpret_cast<HOOKPROC>(
-        reinterpret_cast<void (*)()>(GetProcAddress(hook, "SecondWindowHook")));
-    if (procedure == nullptr) {
-        return Fail("no SecondWindowHook in second_window_hook.dll");
+    if (!SendThroughHook(
+            "open_second_window", window,
+            {L"second_window_hook.dll", "SecondWindowHook", SecondWindowRequest(), 0, 0, 5000})) {
+        return 1;
     }
-    HHOOK installed = SetWindowsHookExW(WH_CALLWNDPROC, procedure, hook,
-                                        GetWindowThreadProcessId(window, nullptr));
-    if (installed == nullptr) {
-        return Fail("cannot hook the window's thread");
-    }
-    DWORD_PTR answer = 0;
-    SendMessageTimeoutW(window, SecondWindowRequest(), 0, 0, SMTO_ABORTIFHUNG, 5000, &answer);
-    UnhookWindowsHookEx(installed);
     if (FindWindowW(L"Plain", L"Plain") == nullptr) {
         return Fail("no second window opened");
     }

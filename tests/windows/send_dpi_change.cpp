@@ -4,6 +4,7 @@
 //
 // usage: send_dpi_change NEW_DPI OLD_DPI LEFT TOP
 #include "dpi_change_request.h"
+#include "hook_request.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,26 +33,16 @@ int main(int argc, char** argv) {
     if (window == nullptr) {
         return Fail("no window titled Duel");
     }
-    HMODULE hook = LoadLibraryW(L"dpi_hook.dll");
-    const auto procedure = reinterpret_cast<HOOKPROC>(
-        reinterpret_cast<void (*)()>(GetProcAddress(hook, "DpiChangeHook")));
-    if (procedure == nullptr) {
-        return Fail("no DpiChangeHook in dpi_hook.dll");
-    }
-    HHOOK installed = SetWindowsHookExW(WH_CALLWNDPROC, procedure, hook,
-                                        GetWindowThreadProcessId(window, nullptr));
-    if (installed == nullptr) {
-        return Fail("cannot hook the window's thread");
-    }
     RECT before{};
     GetWindowRect(window, &before);
-    DWORD_PTR answer = 0;
-    SendMessageTimeoutW(window, DpiChangeRequest(), MAKEWPARAM(newDpi, oldDpi),
-                        MAKELPARAM(std::atoi(argv[3]), std::atoi(argv[4])), SMTO_ABORTIFHUNG, 5000,
-                        &answer);
+    if (!SendThroughHook("send_dpi_change", window,
+                         {L"dpi_hook.dll", "DpiChangeHook", DpiChangeRequest(),
+                          MAKEWPARAM(newDpi, oldDpi),
+                          MAKELPARAM(std::atoi(argv[3]), std::atoi(argv[4])), 5000})) {
+        return 1;
+    }
     RECT after{};
     GetWindowRect(window, &after);
-    UnhookWindowsHookEx(installed);
     if (SameRect(after, before)) {
         return Fail("the window did not change");
     }
