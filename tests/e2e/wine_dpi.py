@@ -68,8 +68,8 @@ def wine_screen_at(log_pixels):
 @contextlib.contextmanager
 def wine_session_of_its_own():
     """A prefix and session of the block's own, ended and removed afterwards;
-    the shared session's programs keep running. Its first Wine program must
-    run with the shared session's display, which its desktop process keeps."""
+    the shared session's programs keep running. Its first Wine program runs
+    here, on the shared session's display, which its desktop process keeps."""
     shared = os.environ["WINEPREFIX"]
     work = tempfile.mkdtemp()
     os.environ["WINEPREFIX"] = os.path.join(work, "prefix")
