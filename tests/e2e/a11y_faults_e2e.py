@@ -193,28 +193,32 @@ def window_wait(program_path, x):
 
 
 class TwinStart:
-    """The program with no bus, on a display of its own, started once the
-    deadline has passed: its start-up then meets the same load as that of
-    the program beside it whose bus does not answer, which begins then. On a
-    machine of two cores that other tests share, a start measured a while
-    before may be much quicker than one now."""
+    """The program with no bus, on a display of its own made ready before,
+    started once the deadline has passed: its start-up then meets the same
+    load as that of the program beside it whose bus does not answer, which
+    begins then. On a machine of two cores that other tests share, a start
+    measured a while before may be much quicker than one now."""
 
     def __init__(self, program_path):
+        self.program_path = program_path
         self.opened = None
-        self.thread = threading.Timer(DEADLINE, self._run, [program_path])
+        self.x = Xvfb()
+        self.thread = threading.Timer(DEADLINE, self._run)
 
-    def _run(self, program_path):
-        with Xvfb() as x, contextlib.suppress(TimeoutError, RuntimeError):
-            program = Program(program_path, x, no_bus_environment(x), PATIENCE)
+    def _run(self):
+        with contextlib.suppress(TimeoutError, RuntimeError):
+            program = Program(self.program_path, self.x, no_bus_environment(self.x), PATIENCE)
             program.close()
             self.opened = program.opened
 
     def __enter__(self):
+        self.x.__enter__()
         self.thread.start()
         return self
 
     def __exit__(self, *exc):
         self.thread.join()
+        self.x.__exit__(*exc)
 
 
 def check_start(program_path, x, env, name, wanted, failures):
