@@ -168,6 +168,10 @@ _window_waits = {}
 # A start varies from one to the next, the more so under a sanitizer on a
 # busy machine: the slowest of a few stands for the program's own start.
 START_SAMPLES = 5
+# Two starts at one moment on two cores that other tests keep busy were up to
+# 60% apart (the one with a bus to settle the slower): the start beside the
+# check, twice over, stands for the program's own start at that moment.
+TWIN_SPREAD = 2.0
 
 
 def no_bus_environment(x):
@@ -233,7 +237,7 @@ def check_start(program_path, x, env, name, wanted, failures):
         failures.append(f"{name}: {error}")
         return
     if twin.opened is not None:
-        allowed = max(allowed, DEADLINE + twin.opened + MEASURED_START_SLACK)
+        allowed = max(allowed, DEADLINE + TWIN_SPREAD * twin.opened)
     try:
         if program.opened > allowed:
             failures.append(f"{name}: the window opened in {program.opened:.2f} s, wanted within "
