@@ -58,6 +58,8 @@ TEST_P(HarmlessNoticesTest, OnlyTheKnownNoticeIsDropped) {
 
 constexpr const char* atspi = "qt.accessibility.atspi";
 constexpr const char* destroySubscription = R"(Subscription string not handled: "Window:Destroy:")";
+constexpr const char* busAddressQuestion =
+    R"(AtSpiAdaptor::applicationInterface does not implement "GetApplicationBusAddress" "/org/a11y/atspi/accessible/root")";
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, HarmlessNoticesTest,
@@ -71,7 +73,16 @@ INSTANTIATE_TEST_SUITE_P(
         MessageRow{"SameWordsNoCategory", nullptr, destroySubscription, true},
         MessageRow{"SameWordsWithMore", atspi,
                    R"(Subscription string not handled: "Window:Destroy:" twice)", true},
-        MessageRow{"SameWordsInPart", atspi, "Subscription string not handled:", true}),
+        MessageRow{"SameWordsInPart", atspi, "Subscription string not handled:", true},
+        MessageRow{"ApplicationBusAddressQuestion", atspi, busAddressQuestion, false},
+        MessageRow{
+            "OtherUnimplementedQuestion", atspi,
+            R"(AtSpiAdaptor::applicationInterface does not implement "GetLocale" "/org/a11y/atspi/accessible/root")",
+            true},
+        MessageRow{
+            "BusAddressQuestionOfAnotherObject", atspi,
+            R"(AtSpiAdaptor::applicationInterface does not implement "GetApplicationBusAddress" "/org/a11y/atspi/accessible/7")",
+            true}),
     [](const ::testing::TestParamInfo<MessageRow>& row) { return std::string(row.param.name); });
 
 // Some notices are harmless only once the X server has gone, when the program

@@ -26,6 +26,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 from Xlib import X, Xatom
@@ -167,6 +168,15 @@ _window_waits = {}
 # A start varies from one to the next, the more so under a sanitizer on a
 # busy machine: the slowest of a few stands for the program's own start.
 START_SAMPLES = 5
+# Two starts at one moment on two cores that other tests keep busy were up to
+# 60% apart (the one with a bus to settle the slower): the start beside the
+# check, twice over, stands for the program's own start at that moment.
+TWIN_SPREAD = 2.0
+
+
+def no_bus_environment(x):
+    return {k: v for k, v in x.environment(DBUS_SESSION_BUS_ADDRESS="disabled:").items()
+            if k != "AT_SPI_BUS_ADDRESS"}
 
 
 def window_wait(program_path, x):
@@ -174,11 +184,9 @@ def window_wait(program_path, x):
     deadline and the program's slowest of a few starts with no bus at all,
     measured once."""
     if program_path not in _window_waits:
-        env = {k: v for k, v in x.environment(DBUS_SESSION_BUS_ADDRESS="disabled:").items()
-               if k != "AT_SPI_BUS_ADDRESS"}
         starts = []
         for _ in range(START_SAMPLES):
-            program = Program(program_path, x, env, PATIENCE)
+            program = Program(program_path, x, no_bus_environment(x), PATIENCE)
             program.close()
             starts.append(program.opened)
         _window_waits[program_path] = DEADLINE + max(START_UP,
@@ -188,20 +196,58 @@ def window_wait(program_path, x):
     return _window_waits[program_path]
 
 
+class TwinStart:
+    """The program with no bus, on a display of its own made ready before,
+    started once the deadline has passed: its start-up then meets the same
+    load as that of the program beside it whose bus does not answer, which
+    begins then. On a machine of two cores that other tests share, a start
+    measured a while before may be much quicker than one now."""
+
+    def __init__(self, program_path):
+        self.program_path = program_path
+        self.opened = None
+        self.x = Xvfb()
+        self.thread = threading.Timer(DEADLINE, self._run)
+
+    def _run(self):
+        with contextlib.suppress(TimeoutError, RuntimeError):
+            program = Program(self.program_path, self.x, no_bus_environment(self.x), PATIENCE)
+            program.close()
+            self.opened = program.opened
+
+    def __enter__(self):
+        self.x.__enter__()
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.thread.join()
+        self.x.__exit__(*exc)
+
+
 def check_start(program_path, x, env, name, wanted, failures):
-    """The window within window_wait, every press rolling, exit code 0 on
-    close and one line, with wanted in it."""
+    """The window within window_wait, or within the deadline and the start of
+    the same program with no bus at the same time, every press rolling, exit
+    code 0 on close and one line, with wanted in it."""
+    allowed = window_wait(program_path, x)
     try:
-        program = Program(program_path, x, env, window_wait(program_path, x))
+        with TwinStart(program_path) as twin:
+            program = Program(program_path, x, env, PATIENCE)
     except (TimeoutError, RuntimeError) as error:
         failures.append(f"{name}: {error}")
         return
+    if twin.opened is not None:
+        allowed = max(allowed, DEADLINE + TWIN_SPREAD * twin.opened)
     try:
+        if program.opened > allowed:
+            failures.append(f"{name}: the window opened in {program.opened:.2f} s, wanted within "
+                            f"{allowed:.2f} s (a start with no bus beside it: {twin.opened} s)")
         shown = presses(program, name, failures)
         code, said = program.close()
     finally:
         program.finish()
-    print(f"{name}: the window opened in {program.opened:.2f} s, presses shown after "
+    print(f"{name}: the window opened in {program.opened:.2f} s (with no bus beside it: "
+          f"{twin.opened and round(twin.opened, 2)} s), presses shown after "
           f"{[round(t) for t in shown]} ms, exit {code}, said {said}")
     if code != 0:
         failures.append(f"{name}: exit code {code} on close, wanted 0")

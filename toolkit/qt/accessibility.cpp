@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -16,6 +17,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QLibraryInfo>
+#include <QMetaObject>
 #include <QPointer>
 #include <QVersionNumber>
 
@@ -236,12 +238,38 @@ FormAccessible& FormInterface(FormWindow& window) {
     return static_cast<FormAccessible&>(*QAccessible::queryAccessibleInterface(&window));
 }
 
+void RetellFocus() {
+    QWidget* focused = QApplication::focusWidget();
+    if (focused == nullptr || !QAccessible::isActive()) {
+        return;
+    }
+    QAccessibleEvent event(focused, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
+}
+
+// Qt's bridge comes on once the session bus has named the accessibility bus,
+// which on a busy machine may be after the window took the focus: Qt told no
+// one of that focus, and a screen reader that never heard it passes over all
+// the window says later. The focus is told again once the bridge is up.
+class FocusRetold final : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool active) override {
+        if (active && QApplication::focusWidget() != nullptr) {
+            // The bridge connects its events only after telling observers.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), RetellFocus,
+                                      Qt::QueuedConnection);
+        }
+    }
+};
+
 } // namespace
 
 FormWindow::FormWindow(const GraphicControls& graphics)
     : graphics_(graphics) {
     static const bool installed = [] {
         QAccessible::installFactory(Factory);
+        static FocusRetold focusRetold;
+        QAccessible::installActivationObserver(&focusRetold);
         return true;
     }();
     static_cast<void>(installed);

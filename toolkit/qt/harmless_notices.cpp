@@ -25,6 +25,12 @@ constexpr std::array kHarmlessNotices{
     // asks for it anyway, and learns of closed windows by other events.
     Notice{"qt.accessibility.atspi", R"(Subscription string not handled: "Window:Destroy:")", false,
            false},
+    // Orca 51 asks a program for a private bus of its own, which Qt 6.11's
+    // bridge does not offer; Orca then goes on over the accessibility bus.
+    Notice{
+        "qt.accessibility.atspi",
+        R"(AtSpiAdaptor::applicationInterface does not implement "GetApplicationBusAddress" "/org/a11y/atspi/accessible/root")",
+        false, false},
     // A window's shared-memory image asked of an X server that has just gone;
     // the broken connection itself is told in one line.
     Notice{"qt.qpa.xcb", "xcb_shm_create_segment() failed for size ", true, true},
