@@ -41,9 +41,9 @@ int Fail(const char* step) {
 }
 
 // True once the window's thread has answered; otherwise says which step
-// failed, with the error it left then: Wine's
-// SendMessageTimeout sets none when it gives up on a receiver, so a later look
-// at the error would report an earlier call's.
+// failed, with the error it left then: Wine's SendMessageTimeout sets none
+// when it gives up on a receiver, so a later look at the error would report
+// an earlier call's.
 bool SendThroughHook(HWND window, InsideVerb verb, ATOM argument, UINT timeoutMs) {
     const UINT message = InsideRequestMessage();
     if (message == 0) {
