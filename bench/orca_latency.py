@@ -11,9 +11,8 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
 from a11y_session import AccessibilityBus  # noqa: E402
-from atspi_e2e import WORDS  # noqa: E402
-from orca_e2e import KEYS, Session  # noqa: E402
-from orca_session import ScreenReader  # noqa: E402
+from orca_session import KEYS, ScreenReader, Session  # noqa: E402
+from outcome_words import WORDS  # noqa: E402
 from x11_session import Xvfb  # noqa: E402
 
 

@@ -15,49 +15,18 @@ description once. Everything started is ended, and nothing is left in $HOME.
 
 import argparse
 import os
-import subprocess
 import sys
 import tempfile
 import time
 
 from a11y_session import AccessibilityBus, qt_accessible_environment
-from duel_e2e import GROUPS, POSITIONS, Client, Layout, Screen, marker_origin, scaled
+from board_reading import GROUPS, POSITIONS, Client, Layout, Screen, marker_origin, scaled
+from outcome_words import MARKERS, WORDS, description, marker_name, states
+from running_program import RunningProgram
 from verdict import verdict
 from x11_session import Xvfb
 
-WORDS = {
-    "en": {"upper": "Upper", "lower": "Lower", "O": "both ends", "L": "left pair",
-           "R": "right pair", "side": ("upper group", "lower group"), "position": "position",
-           "states": (("not crossed", "crossed"), ("not marked", "marked"))},
-    "pl": {"upper": "G\u00f3ra", "lower": "D\u00f3\u0142", "O": "oba ko\u0144ce",
-           "L": "lewa para", "R": "prawa para", "side": ("g\u00f3rna grupa", "dolna grupa"),
-           "position": "pozycja",
-           "states": (("nieskre\u015blony", "skre\u015blony"), ("niezaznaczony", "zaznaczony"))},
-}
-PAIRS = {"O": (0, 4), "L": (0, 1), "R": (3, 4)}
-MARKERS = 2 * GROUPS * POSITIONS
 SOURCE = object()  # an event's value that names its own source
-
-
-def description(outcome, words):
-    """What the button's description must say of an outcome like "0123/OLRO"."""
-    upper, lower = outcome.split("/")
-    return (f"{words['upper']} {', '.join(str(int(c) + 1) for c in upper)}. "
-            f"{words['lower']} {', '.join(words[c] for c in lower)}.")
-
-
-def states(outcome):
-    """Whether each marker, in reading order, shows a change (crossed, red)."""
-    upper, lower = outcome.split("/")
-    seen = [p == int(upper[g]) for g in range(GROUPS) for p in range(POSITIONS)]
-    return seen + [p in PAIRS[lower[g]] for g in range(GROUPS) for p in range(POSITIONS)]
-
-
-def marker_name(index, changed, words):
-    side, rest = divmod(index, GROUPS * POSITIONS)
-    g, p = divmod(rest, POSITIONS)
-    return (f"{words['side'][side]} {g + 1}, {words['position']} {p + 1}, "
-            f"{words['states'][side][changed]}")
 
 
 def home_entries():
@@ -211,41 +180,33 @@ def run(args):
         env = qt_accessible_environment(x, bus, LANG=args.lang)
         env.pop("LC_ALL", None)
         env.pop("LC_MESSAGES", None)
-        process = subprocess.Popen([args.program], env=env, stdout=subprocess.DEVNULL)
-        try:
-            window = x.find_window("Duel", timeout=args.timeout, process=process)
-            frame = find_frame(pyatspi, args.timeout)
-            screen = Screen(x, window, layout, args.timeout, last_shot)
-            board = screen.wait("a legal board", lambda rows, board: board.legal)
-            print(f"first outcome: {board.outcome}")
-            check_tree(pyatspi, frame, x, window, layout, board.outcome, words, failures)
-            told.take(0.3)  # what start-up told is not a roll's
-            client = Client(screen.rows)
-            button = (client.left + layout.button[0] + layout.button[2] // 2,
-                      client.top + layout.button[1] + layout.button[3] // 2)
-            for click in range(args.clicks):
-                before = board.outcome
-                x.click(window, *button)
-                try:
-                    board = screen.changed(f"a new board after click {click + 1}")
-                except TimeoutError:
-                    print(f"click {click + 1}: the same outcome again, by chance")
-                events = told.take(0.3)
-                print(f"click {click + 1}: {before} -> {board.outcome}; "
-                      f"{sum(k.endswith('name') for k, *_ in events)} name changes told")
-                check_roll(pyatspi, frame, events, before, board.outcome, words, failures)
-            told.close()
-            x.close(window)
-            code = process.wait(timeout=args.timeout)
-            if code != 0:
-                failures.append(f"exit code {code} after closing the window")
-        except (TimeoutError, RuntimeError) as error:
-            failures.append(str(error))
-        finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-                failures.append("the program did not end when its window was closed")
+        with RunningProgram(x, [args.program], env, stderr=sys.stderr) as program:
+            try:
+                window = program.find_window(args.timeout)
+                frame = find_frame(pyatspi, args.timeout)
+                screen = Screen(x, window, layout, args.timeout, last_shot)
+                board = screen.wait("a legal board", lambda rows, board: board.legal)
+                print(f"first outcome: {board.outcome}")
+                check_tree(pyatspi, frame, x, window, layout, board.outcome, words, failures)
+                told.take(0.3)  # what start-up told is not a roll's
+                client = Client(screen.rows)
+                button = (client.left + layout.button[0] + layout.button[2] // 2,
+                          client.top + layout.button[1] + layout.button[3] // 2)
+                for click in range(args.clicks):
+                    before = board.outcome
+                    x.click(window, *button)
+                    try:
+                        board = screen.changed(f"a new board after click {click + 1}")
+                    except TimeoutError:
+                        print(f"click {click + 1}: the same outcome again, by chance")
+                    events = told.take(0.3)
+                    print(f"click {click + 1}: {before} -> {board.outcome}; "
+                          f"{sum(k.endswith('name') for k, *_ in events)} name changes told")
+                    check_roll(pyatspi, frame, events, before, board.outcome, words, failures)
+                told.close()
+                failures += program.close_problems(args.timeout)
+            except (TimeoutError, RuntimeError) as error:
+                failures.append(str(error))
     left_behind = home_entries() - home_before
     if left_behind:
         failures.append(f"left in $HOME: {sorted(left_behind)}")

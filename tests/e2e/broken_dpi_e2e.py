@@ -7,12 +7,12 @@ usage: broken_dpi_e2e.py PROGRAM
 """
 
 import os
-import subprocess
 import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-from duel_e2e import Client, Layout, Screen, check_button
+from board_reading import Client, Layout, Screen, check_button
+from running_program import RunningProgram, said_lines
 from x11_session import Xvfb
 from verdict import verdict
 
@@ -37,36 +37,28 @@ def run_row(program, where, value, dpi, wanted):
         else:
             x.set_resource("Xft.dpi", "96")
             extra[where] = value
-        process = subprocess.Popen([program], env=x.environment(**extra), stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.PIPE, text=True)
-        try:
-            window = x.find_window("Duel", timeout=30, process=process)
-            geometry = window.get_geometry()
-            if geometry.width > 1024 or geometry.height > 768:
-                problems.append(f"a {geometry.width} x {geometry.height} window")
-            else:
-                last_shot = os.path.join(tempfile.gettempdir(), f"duel-dpi-{where}-{value}-last.png")
-                screen = Screen(x, window, Layout(dpi), 30, last_shot)
-                board = screen.wait("a legal board", lambda rows, board: board.legal)
-                client = Client(screen.rows)
-                problems += board.problems
-                if client.size != screen.layout.client:
-                    problems.append(f"client area {client.size}, wanted {screen.layout.client}")
+        with RunningProgram(x, [program], x.environment(**extra)) as running:
+            try:
+                window = running.find_window(30)
+                geometry = window.get_geometry()
+                if geometry.width > 1024 or geometry.height > 768:
+                    problems.append(f"a {geometry.width} x {geometry.height} window")
                 else:
-                    problems += check_button(client, screen.layout)
-                seen.append(f"{board.outcome} in {client.size[0]} x {client.size[1]}, "
-                            f"glyphs {board.tallest} px tall")
-            x.close(window)
-            code = process.wait(timeout=15)
-            if code != 0:
-                problems.append(f"exit code {code} after closing the window")
-        except (TimeoutError, RuntimeError, subprocess.TimeoutExpired) as error:
-            problems.append(str(error))
-        finally:
-            if process.poll() is None:
-                process.kill()
-    lines = [line for line in process.stderr.read().splitlines() if line.strip()]
-    process.stderr.close()
+                    last_shot = os.path.join(tempfile.gettempdir(), f"duel-dpi-{where}-{value}-last.png")
+                    screen = Screen(x, window, Layout(dpi), 30, last_shot)
+                    board = screen.wait("a legal board", lambda rows, board: board.legal)
+                    client = Client(screen.rows)
+                    problems += board.problems
+                    if client.size != screen.layout.client:
+                        problems.append(f"client area {client.size}, wanted {screen.layout.client}")
+                    else:
+                        problems += check_button(client, screen.layout)
+                    seen.append(f"{board.outcome} in {client.size[0]} x {client.size[1]}, "
+                                f"glyphs {board.tallest} px tall")
+                problems += running.close_problems(15)
+            except (TimeoutError, RuntimeError) as error:
+                problems.append(str(error))
+    lines = said_lines(running.said)
     print(f"{name}: {'; '.join(seen)}; said {lines}")
     if wanted is None and lines:
         problems.append(f"said {lines} of a dpi a screen can have")

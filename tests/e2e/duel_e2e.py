@@ -30,7 +30,6 @@ grows by dpi / 96. Every screenshot is read at that scale.
 
 import argparse
 import contextlib
-import math
 import os
 import shlex
 import subprocess
@@ -40,326 +39,11 @@ import time
 
 from Xlib.X import CurrentTime as Xlib_CurrentTime, RevertToParent as Xlib_RevertToParent
 
+from board_reading import GROUPS, POSITIONS, Client, Layout, Screen, check_button, dotted_rows, foreign_pixels, scaled
+from running_program import RunningProgram
 from x11_session import Xvfb, save_png
 from verdict import verdict
 from wine_dpi import DESKTOP_KEY, wine_reg, wine_screen_at
-
-GROUPS, POSITIONS = 4, 5
-CLIENT_SIZE = (256, 128)
-BUTTON = (2, 112, 252, 16)
-# The named colours of the markers, as the screen should show them.
-NAMED_COLOURS = {"b": (0, 0, 255), "g": (0, 128, 0), "r": (255, 0, 0)}
-
-
-def marker_origin(upper, g, p):
-    return 64 * g + 8 * p + 8, 16 * abs(p - 2) + (8 if upper else 64)
-
-
-def scaled(pixels, factor):
-    return math.floor(pixels * factor + 0.5)
-
-
-class Layout:
-    """Where everything should be on a screen of dpi dots per inch."""
-
-    def __init__(self, dpi):
-        self.dpi = dpi
-        self.factor = 1.0 if dpi < 144 else dpi / 96
-        self.font = scaled(11, dpi / 96)
-        self.client = tuple(scaled(v, self.factor) for v in CLIENT_SIZE)
-        self.button = tuple(scaled(v, self.factor) for v in BUTTON)
-
-    def marker_box(self, upper, g, p):
-        """The rectangle (left, top, width, height) that a marker's ink stays in:
-        its label's place, as wide and high as one glyph of the font."""
-        left, top = marker_origin(upper, g, p)
-        width = max(scaled(8, self.factor), math.ceil(0.75 * self.font))
-        height = min(scaled(16, self.factor), math.ceil(1.25 * self.font))
-        return scaled(left, self.factor), scaled(top, self.factor), width, height
-
-
-def blends_into(pixel, background, colour, slack=2):
-    """Whether pixel is a blend of background into colour, as a glyph's
-    smoothed edge is: each channel between the background's and the colour's
-    (within slack of rounding). Subpixel smoothing, which Wine uses for the
-    larger fonts, weighs each channel on its own, so the channels need not
-    share one weight; a lighter pixel than both, such as an opaque label's
-    white, is no blend."""
-    return all(min(b, c) - slack <= p <= max(b, c) + slack for p, b, c in zip(pixel, background, colour))
-
-
-def foreign_pixels(client, area):
-    """The pixels of the client's rectangle area that are neither its
-    background nor a named colour nor a blend of the background into one of
-    them: an opaque label's box, a wrong colour, a stray frame."""
-    left, top, width, height = area
-    seen = {}
-    for y in range(top, top + height):
-        for x in range(left, left + width):
-            pixel = client.pixel(x, y)
-            if pixel not in seen:
-                seen[pixel] = not any(blends_into(pixel, client.background, colour)
-                                      for colour in NAMED_COLOURS.values())
-            if seen[pixel]:
-                yield (x, y), pixel
-
-
-def dotted_rows(client, box, least=16):
-    """The rows of box (left, top, width, height) that hold a dotted line: at
-    least `least` dark pixels each with a light one beside it and a dark one
-    two further on, as a focus rectangle is drawn."""
-    left, top, width, height = box
-    rows = []
-    for y in range(top, top + height):
-        dark = [sum(client.pixel(x, y)) < 3 * 128 for x in range(left, left + width)]
-        dots = sum(1 for x in range(width - 2) if dark[x] and not dark[x + 1] and dark[x + 2])
-        if dots >= least:
-            rows.append(y)
-    return rows
-
-
-def hue(pixel):
-    if max(pixel) - min(pixel) < 80:
-        return None
-    r, g, b = pixel
-    return {r: "r", g: "g", b: "b"}[max(pixel)]
-
-
-def is_caption_ink(pixel):
-    """Dark and grey: the button's text, not its frame or face."""
-    return sum(pixel) < 3 * 128 and max(pixel) - min(pixel) < 60
-
-
-class Client:
-    """The window's client area inside a screenshot of the whole window: the
-    region of the background colour, whatever frame a window manager or Wine
-    draws around it."""
-
-    def __init__(self, rows):
-        height, width = len(rows), len(rows[0])
-        background = rows[height // 2][width // 2]
-        middle = rows[height // 2]
-        self.left = next(x for x in range(width) if middle[x] == background)
-        right = next(x for x in reversed(range(width)) if middle[x] == background)
-        column = self.left + 1
-        self.top = next(y for y in range(height) if rows[y][column] == background)
-        bottom = next(y for y in reversed(range(height)) if rows[y][column] == background)
-        self.size = (right - self.left + 1, bottom - self.top + 1)
-        self.background = background
-        self.rows = rows
-
-    def pixel(self, x, y):
-        return self.rows[self.top + y][self.left + x]
-
-
-def ink_components(client, box, is_ink):
-    """Connected (8-neighbour) regions of the pixels that is_ink takes in the
-    client's rectangle box (left, top, width, height), each a list of (x, y)."""
-    left, top, width, height = box
-    inked = {(x, y) for y in range(top, top + height) for x in range(left, left + width)
-             if is_ink(client.pixel(x, y))}
-    components = []
-    while inked:
-        stack = [inked.pop()]
-        component = []
-        while stack:
-            x, y = stack.pop()
-            component.append((x, y))
-            for near in ((x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)):
-                if near in inked:
-                    inked.remove(near)
-                    stack.append(near)
-        components.append(component)
-    return components
-
-
-def inside(points, box):
-    left, top, width, height = box
-    return all(left <= x < left + width and top <= y < top + height for x, y in points)
-
-
-class Marker:
-    """One marker as seen: colour letter, glyph, ink size and the most
-    saturated pixel's colour; '?' where there is no ink."""
-
-    def __init__(self, client, points):
-        self.colour, self.glyph, self.size, self.strongest = "?", "?", (0, 0), None
-        if not points:
-            return
-        hues = [hue(client.pixel(x, y)) for x, y in points]
-        self.colour = max(set(hues), key=hues.count)
-        xs = [x for x, _ in points]
-        ys = [y for _, y in points]
-        centre = ((min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2)
-        self.glyph = "x" if centre in set(points) else "o"
-        self.size = (max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
-        pixels = [client.pixel(x, y) for x, y in points]
-        self.strongest = max(pixels, key=lambda p: max(p) - min(p))
-
-
-class Board:
-    """The board read from a client area at a layout: the outcome as
-    "0123/OLRO" with '?' for an illegal group, and what is wrong with the
-    markers' places, sizes and colours."""
-
-    def __init__(self, client, layout):
-        self.problems = []
-        boxes = {(upper, g, p): layout.marker_box(upper, g, p)
-                 for upper in (True, False) for g in range(GROUPS) for p in range(POSITIONS)}
-        points = {key: [] for key in boxes}
-        self.client_size = client.size
-        area = (min(layout.client[0], client.size[0]), min(layout.button[1], client.size[1]))
-        for component in ink_components(client, (0, 0) + area, lambda pixel: hue(pixel) is not None):
-            owner = next((key for key, box in boxes.items() if inside(component, box)), None)
-            if owner is None:
-                xs = [x for x, _ in component]
-                ys = [y for _, y in component]
-                self.problems.append(f"ink at {min(xs)},{min(ys)}-{max(xs)},{max(ys)} "
-                                     "is in no one marker's place (labels touching or misplaced)")
-                continue
-            points[owner] += component
-        self.markers = {key: Marker(client, found) for key, found in points.items()}
-        self.outcome = self._read_upper() + "/" + self._read_lower()
-        self._check_markers(layout)
-
-    def _read_upper(self):
-        seen = ""
-        for g in range(GROUPS):
-            cells = [self.markers[(True, g, p)] for p in range(POSITIONS)]
-            crossed = [p for p, m in enumerate(cells) if (m.colour, m.glyph) == ("r", "x")]
-            plain = [p for p, m in enumerate(cells) if (m.colour, m.glyph) == ("b", "o")]
-            legal = len(crossed) == 1 and len(plain) == 4 and crossed[0] < 4
-            seen += str(crossed[0]) if legal else "?"
-        return seen
-
-    def _read_lower(self):
-        seen = ""
-        for g in range(GROUPS):
-            cells = [self.markers[(False, g, p)] for p in range(POSITIONS)]
-            if any(m.glyph != "o" for m in cells):
-                seen += "?"
-                continue
-            red = "".join("R" if m.colour == "r" else "g" if m.colour == "g" else "?" for m in cells)
-            seen += {"RgggR": "O", "RRggg": "L", "gggRR": "R"}.get(red, "?")
-        return seen
-
-    def _check_markers(self, layout):
-        low, high = math.floor(0.3 * layout.font), math.ceil(0.75 * layout.font)
-        for (upper, g, p), marker in self.markers.items():
-            name = f"{'upper' if upper else 'lower'} marker {g},{p}"
-            if marker.glyph == "?":
-                continue  # the outcome already reads '?'
-            if not all(low <= side <= high for side in marker.size):
-                self.problems.append(f"{name}: ink {marker.size[0]} x {marker.size[1]} px, "
-                                     f"wanted {low} to {high} for a {layout.font} px font")
-            wanted = NAMED_COLOURS[marker.colour]
-            if max(abs(a - b) for a, b in zip(marker.strongest, wanted)) > 48:
-                self.problems.append(f"{name}: strongest pixel {marker.strongest}, "
-                                     f"not the named colour {wanted}")
-
-    @property
-    def legal(self):
-        return "?" not in self.outcome
-
-    @property
-    def tallest(self):
-        return max(m.size[1] for m in self.markers.values())
-
-
-def check_button(client, layout, frame=None):
-    """What is wrong with the button's place and size and its caption's ink,
-    which must stay inside the button's frame of frame pixels (by default one
-    pixel at the layout's scale)."""
-    problems = []
-    left, top, width, height = layout.button
-    client_width, client_height = layout.client
-    drawn = [(x, y) for y in range(max(0, top - 2), client_height) for x in range(client_width)
-             if client.pixel(x, y) != client.background]
-    if not drawn:
-        return ["no button drawn"]
-    xs = [x for x, _ in drawn]
-    ys = [y for _, y in drawn]
-    seen = (min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
-    if any(abs(a - b) > 1 for a, b in zip(seen, layout.button)):
-        problems.append(f"button drawn at {seen}, wanted {layout.button}")
-    ink = [point for component in ink_components(client, layout.button, is_caption_ink)
-           if is_stroke(component) for point in component]
-    if not ink:
-        return problems + ["the button has no caption"]
-    xs = [x for x, _ in ink]
-    ys = [y for _, y in ink]
-    inset = scaled(1, layout.factor) if frame is None else frame
-    face = (left + inset, top + inset, width - 2 * inset, height - 2 * inset)
-    if not inside(ink, face):
-        problems.append(f"caption ink {min(xs)},{min(ys)}-{max(xs)},{max(ys)} "
-                        f"leaves the button's face {face}: cut")
-    ink_height = max(ys) - min(ys) + 1
-    if ink_height < 0.75 * layout.font:
-        problems.append(f"caption ink only {ink_height} px high for a {layout.font} px font: cut")
-    return problems
-
-
-def is_stroke(component):
-    """Whether some two of the points are side by side: a glyph's stroke, not
-    the dots of a dotted focus rectangle, which meet only at corners."""
-    points = set(component)
-    return any((x + 1, y) in points or (x, y + 1) in points for x, y in points)
-
-
-class Screen:
-    """Screenshots of the program's window, waited on as a person waits."""
-
-    def __init__(self, x, window, layout, timeout, last_shot):
-        self.x, self.window, self.layout = x, window, layout
-        self.timeout, self.last_shot = timeout, last_shot
-        self.rows = None
-
-    def wait(self, what, ready, timeout=None):
-        """The first rows for which ready(rows, board) holds and that the next
-        screenshot confirms; on timeout the last screenshot is saved."""
-        timeout = self.timeout if timeout is None else timeout
-        deadline = time.monotonic() + timeout
-        previous = None
-        while True:
-            width, height, rows = self.x.screenshot(self.window)
-            board = self.read(rows)
-            if board is not None and rows == previous and ready(rows, board):
-                self.rows = rows
-                return board
-            if time.monotonic() > deadline:
-                save_png(self.last_shot, width, height, rows)
-                seen = "no client area" if board is None else \
-                    f"{board.outcome} in a {board.client_size[0]} x {board.client_size[1]} client area"
-                raise TimeoutError(f"{what}: not seen within {timeout:g} s (last read {seen}); "
-                                   f"last screenshot in {self.last_shot}")
-            previous = rows
-            time.sleep(0.03)
-
-    def read(self, rows):
-        try:
-            return Board(Client(rows), self.layout)
-        except (StopIteration, IndexError):  # no client area to be seen yet
-            return None
-
-    @property
-    def press_wait(self):
-        """How long a press may take to show: a quarter of a person's patience,
-        so that a press made twice is still told within it."""
-        return self.timeout / 4
-
-    def board_pixels(self, rows):
-        """The rows of the board area alone: a focus rectangle that comes or
-        goes on the button is no new board."""
-        client = Client(rows)
-        width = min(self.layout.client[0], client.size[0])
-        height = min(self.layout.button[1], client.size[1])
-        return [rows[client.top + y][client.left:client.left + width] for y in range(height)]
-
-    def changed(self, what, timeout=None):
-        """The board once it differs from the last one seen and reads legal."""
-        before = self.board_pixels(self.rows)
-        return self.wait(what, lambda rows, board: board.legal and self.board_pixels(rows) != before, timeout)
-
 
 # Windows' own default: keyboard cues (focus rectangles, access keys) hidden
 # until the keyboard is used. Wine's default prefix shows them always.
@@ -449,34 +133,34 @@ def check_reactivation(screen, client, args, failures):
     now shown the focus rectangle."""
     x, layout = screen.x, screen.layout
     command = (["wine"] if args.wine else []) + args.other_window
-    other = subprocess.Popen(command, env=x.environment(), stdout=subprocess.DEVNULL)
-    try:
-        window = x.find_window("Plain", timeout=args.timeout)
-        time.sleep(0.3)  # mapped, then shown
-        # Each made active by a click, with the X focus a window manager gives.
-        x.display.set_input_focus(window, Xlib_RevertToParent, Xlib_CurrentTime)
-        x.click(window, 20, 20)
-        time.sleep(0.5)
-        x.display.set_input_focus(screen.window, Xlib_RevertToParent, Xlib_CurrentTime)
-        x.click(screen.window, client.left + scaled(250, layout.factor), client.top + scaled(60, layout.factor))
-        time.sleep(0.3)
-        x.press("space")
+    with RunningProgram(x, command, title="Plain", stderr=sys.stderr) as other:
         try:
-            print("another window made active, the Duel window clicked back on its background, then Space: "
-                  f"{screen.changed('a new board after Space', screen.press_wait).outcome}")
-        except TimeoutError as error:
-            failures.append(f"the button did not get the focus back when the window was activated again: {error}")
-            return
-        if not dotted_rows(Client(screen.rows), layout.button):
-            failures.append("no focus rectangle on the button once the keyboard was used")
-        x.close(window)
-        if other.wait(timeout=args.timeout) != 0:
-            failures.append(f"{shlex.join(args.other_window)} ended with {other.returncode}")
-    except (TimeoutError, RuntimeError, subprocess.TimeoutExpired) as error:
-        failures.append(f"the other window: {error}")
-    finally:
-        if other.poll() is None:
-            other.kill()
+            window = other.find_window(args.timeout)
+            time.sleep(0.3)  # mapped, then shown
+            # Each made active by a click, with the X focus a window manager gives.
+            x.display.set_input_focus(window, Xlib_RevertToParent, Xlib_CurrentTime)
+            x.click(window, 20, 20)
+            time.sleep(0.5)
+            x.display.set_input_focus(screen.window, Xlib_RevertToParent, Xlib_CurrentTime)
+            x.click(screen.window, client.left + scaled(250, layout.factor), client.top + scaled(60, layout.factor))
+            time.sleep(0.3)
+            x.press("space")
+            try:
+                print("another window made active, the Duel window clicked back on its background, then Space: "
+                      f"{screen.changed('a new board after Space', screen.press_wait).outcome}")
+            except TimeoutError as error:
+                failures.append(f"the button did not get the focus back when the window was activated again: {error}")
+                return
+            if not dotted_rows(Client(screen.rows), layout.button):
+                failures.append("no focus rectangle on the button once the keyboard was used")
+            code = other.close(args.timeout)
+            if code is None:
+                failures.append(f"the other window: {shlex.join(args.other_window)} did not end "
+                                f"within {args.timeout:g} s of its window's close")
+            elif code != 0:
+                failures.append(f"{shlex.join(args.other_window)} ended with {code}")
+        except (TimeoutError, RuntimeError) as error:
+            failures.append(f"the other window: {error}")
 
 
 def check_clicks_and_keys(screen, client, failures):
@@ -506,11 +190,9 @@ def check_clicks_and_keys(screen, client, failures):
 
 def run(args):
     failures = []
-    closed = False
     command = shlex.split(args.wrapper) + (["wine", args.program] if args.wine else [args.program])
     last_shot = (args.screenshot or os.path.join(tempfile.gettempdir(), "duel-e2e.png"))
     last_shot = last_shot.removesuffix(".png") + "-last.png"
-    errors = tempfile.TemporaryFile(mode="w+")
     screen_at = (wine_screen_at(args.dpi if args.log_pixels is None else args.log_pixels) if args.wine
                  else contextlib.nullcontext())
     # A Wine session of the run's own ends while its display is still there.
@@ -521,33 +203,23 @@ def run(args):
             x.set_resource("Xft.dpi", args.xft_dpi or args.dpi)
         extra = dict(setting.split("=", 1) for setting in args.env)
         started = time.monotonic()
-        process = subprocess.Popen(command, env=x.environment(**extra), stdout=subprocess.DEVNULL, stderr=errors)
         try:
-            window = x.find_window("Duel", timeout=args.timeout, process=process)
-            screen = Screen(x, window, Layout(args.dpi), args.timeout, last_shot)
-            client = check_first_look(screen, args, started, failures)
-            check_presses_on_labels(screen, client, failures)
-            if args.other_window:
-                check_reactivation(screen, client, args, failures)
-            check_clicks_and_keys(screen, client, failures)
-            x.close(window)
-            closed = True
-            code = process.wait(timeout=args.timeout)
-            if code != 0:
-                failures.append(f"exit code {code} after closing the window")
-        except (TimeoutError, RuntimeError) as error:
-            failures.append(str(error))
-        except subprocess.TimeoutExpired:
-            pass  # told below
+            with RunningProgram(x, command, x.environment(**extra)) as program:
+                try:
+                    window = program.find_window(args.timeout)
+                    screen = Screen(x, window, Layout(args.dpi), args.timeout, last_shot)
+                    client = check_first_look(screen, args, started, failures)
+                    check_presses_on_labels(screen, client, failures)
+                    if args.other_window:
+                        check_reactivation(screen, client, args, failures)
+                    check_clicks_and_keys(screen, client, failures)
+                    failures += program.close_problems(args.timeout)
+                except (TimeoutError, RuntimeError, subprocess.TimeoutExpired) as error:
+                    failures.append(str(error))
         finally:
-            if process.poll() is None:
-                process.kill()
-                if closed:
-                    failures.append("the program did not end when its window was closed")
             if args.wine:
                 set_wine_keyboard_cues(windows_default=False)
-    errors.seek(0)
-    said = errors.read()
+    said = program.said
     sys.stderr.write(said)
     if args.wine:
         failures += check_dpi_line(said, args.log_pixels)

@@ -14,71 +14,19 @@ time from the key to the speech of its outcome.
 """
 
 import argparse
-import os
-import subprocess
 import sys
-import tempfile
 
-from a11y_session import AccessibilityBus, qt_accessible_environment
-from atspi_e2e import WORDS, description
-from duel_e2e import Layout, Screen
-from orca_session import ScreenReader, now
+from a11y_session import AccessibilityBus
+from orca_session import KEYS, ScreenReader, Session
+from outcome_words import WORDS, description
 from verdict import verdict
 from x11_session import Xvfb
 
-KEYS = ("space", "Return")
 # What a player hears of the board must be its outcome; these words belong to
 # the board alone.
 BOARD_WORDS = {"en": ("Upper", "Lower", "upper group", "lower group"),
                "pl": ("G\u00f3ra", "D\u00f3\u0142", "g\u00f3rna grupa", "dolna grupa")}
 SYMBOLS = ":;()[]{}/\\|*#"
-
-
-class Session:
-    """The program running under Orca, its screen read as it changes."""
-
-    def __init__(self, x, bus, reader, program, lang, timeout):
-        self.x, self.reader, self.timeout = x, reader, timeout
-        env = qt_accessible_environment(x, bus, LANG=lang)
-        for name in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
-            env.pop(name, None)
-        self.started = now()
-        self.errors = tempfile.TemporaryFile("w+")
-        self.process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=self.errors)
-        self.window = x.find_window("Duel", timeout=timeout, process=self.process)
-        shot = os.path.join(tempfile.gettempdir(), f"duel-orca-{os.getpid()}-last.png")
-        self.screen = Screen(x, self.window, Layout(96), timeout, shot)
-        self.board = self.screen.wait("a legal board", lambda rows, board: board.legal)
-
-    def press(self, key, words):
-        """Presses key; returns the time of the press, the new outcome and the
-        time Orca began to speak it (None if it did not within the timeout)."""
-        pressed = now()
-        self.x.press(key)
-        before = self.board.outcome
-        self.board = self.screen.changed(f"a new board after {key}")
-        if self.board.outcome == before:
-            raise RuntimeError(f"{key}: the screen did not change")
-        wanted = description(self.board.outcome, words)
-        try:
-            said = self.reader.wait_for(f"the outcome after {key}", lambda u: u.text == wanted,
-                                        since=pressed, timeout=5.0)
-            return pressed, self.board.outcome, said.at
-        except TimeoutError:
-            return pressed, self.board.outcome, None
-
-    def close(self):
-        """Closes the window; returns what the program said on stderr."""
-        self.x.close(self.window)
-        try:
-            self.process.wait(timeout=self.timeout)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        self.errors.seek(0)
-        said = self.errors.read()
-        self.errors.close()
-        return said
 
 
 def board_utterances(said, lang):

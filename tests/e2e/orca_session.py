@@ -9,17 +9,23 @@ import pty
 import re
 import shutil
 import subprocess
+import tempfile
 import threading
 import time
 import tty
 
-from a11y_session import REGISTRY_NAME, dbus_call, wait_until
+from a11y_session import REGISTRY_NAME, dbus_call, qt_accessible_environment, wait_until
+from board_reading import Layout, Screen
+from outcome_words import description
+from running_program import RunningProgram
 
 # What Orca must be listening for to speak the game: the focus and the focused
 # button's description, as the registry names them. Every Orca from 43 on
 # registers these two; "Focus:" only Orca 43 and older.
 HEARD_EVENTS = ("Object:StateChanged:Focused", "Object:PropertyChange:AccessibleDescription")
 SPEECH_LINE = re.compile(r"^(\d\d):(\d\d):(\d\d\.\d+) - SPEECH OUTPUT: '(.*)'\s*(\{.*\})?$")
+# What a blind player presses: Space and Enter on the focused button.
+KEYS = ("space", "Return")
 SPEECHD_CONF = """AudioOutputMethod "libao"
 AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"
 DefaultModule espeak-ng
@@ -186,3 +192,46 @@ class ScreenReader:
             if not said or now() - said[-1].at >= seconds:
                 return
             time.sleep(0.05)
+
+
+class Session:
+    """The program running under Orca, its screen read as it changes."""
+
+    def __init__(self, x, bus, reader, program, lang, timeout):
+        self.x, self.reader, self.timeout = x, reader, timeout
+        env = qt_accessible_environment(x, bus, LANG=lang)
+        for name in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
+            env.pop(name, None)
+        self.started = now()
+        self.program = RunningProgram(x, [program], env).__enter__()
+        try:
+            window = self.program.find_window(timeout)
+            shot = os.path.join(tempfile.gettempdir(), f"duel-orca-{os.getpid()}-last.png")
+            self.screen = Screen(x, window, Layout(96), timeout, shot)
+            self.board = self.screen.wait("a legal board", lambda rows, board: board.legal)
+        except BaseException:
+            self.program.reap()
+            raise
+
+    def press(self, key, words):
+        """Presses key; returns the time of the press, the new outcome and the
+        time Orca began to speak it (None if it did not within the timeout)."""
+        pressed = now()
+        self.x.press(key)
+        before = self.board.outcome
+        self.board = self.screen.changed(f"a new board after {key}")
+        if self.board.outcome == before:
+            raise RuntimeError(f"{key}: the screen did not change")
+        wanted = description(self.board.outcome, words)
+        try:
+            said = self.reader.wait_for(f"the outcome after {key}", lambda u: u.text == wanted,
+                                        since=pressed, timeout=5.0)
+            return pressed, self.board.outcome, said.at
+        except TimeoutError:
+            return pressed, self.board.outcome, None
+
+    def close(self):
+        """Closes the window, reaps the program; returns what it said on stderr."""
+        self.program.close(self.timeout)
+        self.program.reap()
+        return self.program.said

@@ -13,11 +13,11 @@ out rather than being dropped (a leak at exit).
 import argparse
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
 from a11y_session import AccessibilityBus, dbus_call, qt_accessible_environment
+from running_program import RunningProgram
 from verdict import verdict
 from x11_session import Xvfb
 
@@ -48,17 +48,15 @@ def ask_until(address, name, done):
 def close_while_asked(program, timeout):
     """One round; what went wrong, or None."""
     with Xvfb(width=800, height=600) as x, AccessibilityBus() as bus, \
-            tempfile.TemporaryFile("w+") as errors:
-        process = subprocess.Popen([program], env=qt_accessible_environment(x, bus),
-                                   stdout=subprocess.DEVNULL, stderr=errors)
+            RunningProgram(x, [program], qt_accessible_environment(x, bus)) as running:
         done = threading.Event()
         askers = []
         try:
-            window = x.find_window("Duel", timeout=timeout, process=process)
+            running.find_window(timeout)
             deadline = time.monotonic() + timeout
             name = None
             while name is None and time.monotonic() < deadline:
-                name = name_on_bus(bus.address, process.pid)
+                name = name_on_bus(bus.address, running.pid)
             if name is None:
                 return "the program never joined the accessibility bus"
             askers = [threading.Thread(target=ask_until, args=(bus.address, name, done))
@@ -66,18 +64,15 @@ def close_while_asked(program, timeout):
             for asker in askers:
                 asker.start()
             time.sleep(0.3)
-            x.close(window)
-            code = process.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-            return f"still running {timeout} s after its window was closed"
+            code = running.close(timeout)
+            if code is None:
+                return f"still running {timeout} s after its window was closed"
         finally:
             done.set()
             for asker in askers:
                 asker.join()
-        errors.seek(0)
-        said = errors.read().strip()
+        running.reap()
+        said = running.said.strip()
         if code != 0 or said:
             return f"exit {code}, said on stderr:\n{said}"
         return None
