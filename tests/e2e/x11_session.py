@@ -154,16 +154,13 @@ def save_png(path, width, height, rows):
 
 
 def screenshot_command(program, out_path, title="Duel"):
-    with Xvfb() as x:
-        process = subprocess.Popen([program], env=x.environment())
-        try:
-            window = x.find_window(title, process=process)
-            save_png(out_path, *x.painted(window))
-            x.close(window)
-            return process.wait(timeout=10)
-        finally:
-            if process.poll() is None:
-                process.kill()
+    from running_program import RunningProgram  # which starts programs on this module's server
+
+    with Xvfb() as x, RunningProgram(x, [program], title=title, stderr=sys.stderr) as running:
+        window = running.find_window(15.0)
+        save_png(out_path, *x.painted(window))
+        code = running.close(10)
+    return f"{program} did not end when its window was closed" if code is None else code
 
 
 if __name__ == "__main__":

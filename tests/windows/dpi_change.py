@@ -14,7 +14,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from duel_e2e import Client, Layout, Screen, check_button  # noqa: E402
+from board_reading import Client, Layout, Screen, check_button  # noqa: E402
+from running_program import RunningProgram  # noqa: E402
 from verdict import verdict  # noqa: E402
 from x11_session import Xvfb, save_png  # noqa: E402
 from Xlib import X  # noqa: E402
@@ -64,10 +65,10 @@ def look(screen, dpi, failures):
 
 def run(inside_call, program, screenshot):
     failures = []
-    with Xvfb(width=1024, height=768) as x:
-        process = subprocess.Popen(["wine", program], env=x.environment(), stdout=subprocess.DEVNULL)
+    with Xvfb(width=1024, height=768) as x, \
+            RunningProgram(x, ["wine", program], stderr=sys.stderr) as running:
         try:
-            window = x.find_window("Duel", timeout=TIMEOUT, process=process)
+            window = running.find_window(TIMEOUT)
             last_shot = os.path.join(tempfile.gettempdir(), "duel-dpi-change-last.png")
             screen = Screen(x, window, Layout(96), TIMEOUT, last_shot)
             look(screen, 96, failures)
@@ -87,15 +88,9 @@ def run(inside_call, program, screenshot):
                     failures.append(f"the window stayed at {before} after a change to {new} dpi")
                 if new == 192 and screenshot:
                     save_png(screenshot, *x.screenshot(window))
-            x.close(window)
-            if process.wait(timeout=TIMEOUT) != 0:
-                failures.append(f"exit code {process.returncode} after closing the window")
+            failures += running.close_problems(TIMEOUT)
         except (TimeoutError, RuntimeError) as error:
             failures.append(str(error))
-        finally:
-            if process.poll() is None:
-                process.kill()
-                failures.append("the program did not end when its window was closed")
     return verdict(failures)
 
 

@@ -17,7 +17,8 @@ from Xlib.X import CurrentTime as Xlib_CurrentTime, RevertToParent as Xlib_Rever
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
 from x11_session import Xvfb  # noqa: E402
-from duel_e2e import Layout, Screen  # noqa: E402
+from board_reading import Layout, Screen  # noqa: E402
+from running_program import RunningProgram  # noqa: E402
 from wine_dpi import set_wine_dpi  # noqa: E402
 from verdict import verdict  # noqa: E402
 
@@ -38,11 +39,10 @@ def focus_form(args, x, failures):
 def run(args):
     failures = []
     set_wine_dpi(96)
-    with Xvfb(width=1024, height=768) as x:
-        process = subprocess.Popen(["wine", args.program], env=x.environment(),
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with Xvfb(width=1024, height=768) as x, \
+            RunningProgram(x, ["wine", args.program], stderr=subprocess.DEVNULL) as running:
         try:
-            window = x.find_window("Duel", timeout=TIMEOUT, process=process)
+            window = running.find_window(TIMEOUT)
             # The X focus a window manager gives the window a person opened.
             x.display.set_input_focus(window, Xlib_RevertToParent, Xlib_CurrentTime)
             screen = Screen(x, window, Layout(96), TIMEOUT, os.path.join(args.work, "form-focus-last.png"))
@@ -56,15 +56,9 @@ def run(args):
                 except TimeoutError as error:
                     failures.append(f"after SetFocus on the form itself, {key} did not roll: "
                                     f"the button did not get the focus ({error})")
-            x.close(window)
-            code = process.wait(timeout=TIMEOUT)
-            if code != 0:
-                failures.append(f"exit code {code} after closing the window")
+            failures += running.close_problems(TIMEOUT)
         except (TimeoutError, RuntimeError, subprocess.TimeoutExpired) as error:
             failures.append(str(error))
-        finally:
-            if process.poll() is None:
-                process.kill()
     return verdict(failures)
 
 

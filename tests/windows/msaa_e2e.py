@@ -30,7 +30,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
 from x11_session import Xvfb  # noqa: E402
-from duel_e2e import BUTTON, GROUPS, POSITIONS, Client, Layout, Screen, marker_origin  # noqa: E402
+from board_reading import BUTTON, GROUPS, POSITIONS, Client, Layout, Screen, marker_origin  # noqa: E402
+from outcome_words import WORDS, description, marker_name, states  # noqa: E402
+from running_program import RunningProgram  # noqa: E402
 from wine_dpi import set_wine_dpi  # noqa: E402
 from verdict import verdict  # noqa: E402
 
@@ -39,37 +41,6 @@ ROLE_SYSTEM_PUSHBUTTON = 43
 STATE_SYSTEM_FOCUSED = 0x4
 LABELS = 2 * GROUPS * POSITIONS
 ROLLS = 3
-
-WORDS = {
-    "en": {"Upper": "Upper", "Lower": "Lower", "O": "both ends", "L": "left pair", "R": "right pair",
-           "group": ("upper group", "lower group"), "position": "position",
-           "states": (("not crossed", "crossed"), ("not marked", "marked"))},
-    "pl": {"Upper": "Góra", "Lower": "Dół", "O": "oba końce", "L": "lewa para", "R": "prawa para",
-           "group": ("górna grupa", "dolna grupa"), "position": "pozycja",
-           "states": (("nieskreślony", "skreślony"), ("niezaznaczony", "zaznaczony"))},
-}
-PAIRS = {"O": (0, 4), "L": (0, 1), "R": (3, 4)}
-
-
-def expected_description(board, words):
-    """The outcome as the screen shows it ("0123/OLRO") in words."""
-    upper, lower = board.split("/")
-    return (f"{words['Upper']} {', '.join(str(int(d) + 1) for d in upper)}. "
-            f"{words['Lower']} {', '.join(words[k] for k in lower)}.")
-
-
-def expected_names(board, words):
-    """Every label's name in reading order: upper side, then lower."""
-    upper, lower = board.split("/")
-    names = []
-    for side, outcome in enumerate((upper, lower)):
-        for g in range(GROUPS):
-            for p in range(POSITIONS):
-                changed = p == int(outcome[g]) if side == 0 else p in PAIRS[outcome[g]]
-                names.append(f"{words['group'][side]} {g + 1}, {words['position']} {p + 1}, "
-                             f"{words['states'][side][changed]}")
-    return names
-
 
 class Reader:
     """The MSAA client, run under Wine beside the program."""
@@ -114,7 +85,7 @@ def check_tree(tree, board, words, client_origin, when):
     if "?" in board:
         fail(f"an illegal board on screen: {board}")
         return failures
-    description = expected_description(board, words)
+    described = description(board, words)
     if tree["window"]["name"] != "Duel":
         fail(f"the window's name is {tree['window']['name']!r}")
     if tree["window"]["description"]:
@@ -127,7 +98,8 @@ def check_tree(tree, board, words, client_origin, when):
         fail(f"{len(children)} accessible children, not {LABELS + 1}")
         return failures
     names = [child["name"] for child in children[:LABELS]]
-    for i, (name, wanted) in enumerate(zip(names, expected_names(board, words))):
+    shown = [marker_name(i, changed, words) for i, changed in enumerate(states(board))]
+    for i, (name, wanted) in enumerate(zip(names, shown)):
         if name != wanted:
             fail(f"child {i + 1} is {name!r}, the screen shows {wanted!r}")
     for i, child in enumerate(children[:LABELS]):
@@ -156,7 +128,7 @@ def check_tree(tree, board, words, client_origin, when):
     if focus is None or focus["name"] != "Generuj duel" or focus["role"] != ROLE_SYSTEM_PUSHBUTTON:
         fail(f"the window's focus is {focus}, not the button")
     for reader, seen in (("the last child", button), ("the button's window", tree["buttonObject"])):
-        if seen is None or seen["description"] != description:
+        if seen is None or seen["description"] != described:
             fail(f"the button read through {reader} describes {seen and seen['description']!r}")
     return failures
 
@@ -198,49 +170,40 @@ def run(args):
     failures = []
     words = WORDS["pl" if args.locale.startswith("pl") else "en"]
     set_wine_dpi(96)
-    with Xvfb() as x:
-        env = x.environment(LC_ALL=args.locale)
-        process = subprocess.Popen(["wine", args.program], env=env, stdout=subprocess.DEVNULL)
+    with Xvfb() as x, RunningProgram(x, ["wine", args.program], x.environment(LC_ALL=args.locale),
+                                     stderr=sys.stderr) as running:
         reader = Reader(args.client, x.environment(LC_ALL="C.UTF-8"))
-        try:
-            window = x.find_window("Duel", timeout=30, process=process)
-            screen = Screen(x, window, Layout(96), 30, args.last_shot)
-            board = screen.wait("the first whole board", lambda rows, board: board.legal).outcome
-            rows = screen.rows
-            client = Client(rows)
-            left, top = x.origin(window)
-            origin = (left + client.left, top + client.top)
-            tree = reader.tree()
-            print(f"first outcome: {board}; the button reads {tree['buttonObject']['description']!r}")
-            failures += check_tree(tree, board, words, origin, "first outcome")
+        window = running.find_window(30)
+        screen = Screen(x, window, Layout(96), 30, args.last_shot)
+        board = screen.wait("the first whole board", lambda rows, board: board.legal).outcome
+        rows = screen.rows
+        client = Client(rows)
+        left, top = x.origin(window)
+        origin = (left + client.left, top + client.top)
+        tree = reader.tree()
+        print(f"first outcome: {board}; the button reads {tree['buttonObject']['description']!r}")
+        failures += check_tree(tree, board, words, origin, "first outcome")
 
-            click_labels(x, window, tree, origin)
-            time.sleep(0.5)
-            if x.screenshot(window)[2] != rows:
-                failures.append("a click on the labels or the background changed the picture")
-            failures += check_tree(reader.tree(), board, words, origin, "after clicking every label and the background")
+        click_labels(x, window, tree, origin)
+        time.sleep(0.5)
+        if x.screenshot(window)[2] != rows:
+            failures.append("a click on the labels or the background changed the picture")
+        failures += check_tree(reader.tree(), board, words, origin, "after clicking every label and the background")
 
-            button = (client.left + BUTTON[0] + BUTTON[2] // 2, client.top + BUTTON[1] + BUTTON[3] // 2)
-            for roll in range(1, ROLLS + 1):
-                listener = reader.listen(15000)
-                x.click(window, *button)
-                board = screen.changed(f"the board after roll {roll}").outcome
-                events = reader.heard(listener)
-                after = reader.tree()
-                when = f"roll {roll}"
-                print(f"{when}: {board}; the button reads {after['buttonObject']['description']!r}")
-                failures += check_tree(after, board, words, origin, when)
-                failures += check_events(events, tree, after, when)
-                tree = after
+        button = (client.left + BUTTON[0] + BUTTON[2] // 2, client.top + BUTTON[1] + BUTTON[3] // 2)
+        for roll in range(1, ROLLS + 1):
+            listener = reader.listen(15000)
+            x.click(window, *button)
+            board = screen.changed(f"the board after roll {roll}").outcome
+            events = reader.heard(listener)
+            after = reader.tree()
+            when = f"roll {roll}"
+            print(f"{when}: {board}; the button reads {after['buttonObject']['description']!r}")
+            failures += check_tree(after, board, words, origin, when)
+            failures += check_events(events, tree, after, when)
+            tree = after
 
-            x.close(window)
-            code = process.wait(timeout=15)
-            if code != 0:
-                failures.append(f"exit code {code} after closing the window")
-        finally:
-            if process.poll() is None:
-                process.kill()
-                failures.append("the program did not end when its window was closed")
+        failures += running.close_problems(15)
     return verdict(failures)
 
 

@@ -24,19 +24,16 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
+from running_program import RunningProgram  # noqa: E402
 from x11_session import Xvfb  # noqa: E402
 from wine_dpi import set_wine_dpi, wine_session_of_its_own  # noqa: E402
+from wine_paths import windows_path  # noqa: E402
 from verdict import verdict  # noqa: E402
 
 REQUESTS = 10000
 # What the system's own marshalling may keep of each uncollected answer;
 # an object of the program's own per request costs several times as much.
 MOST_BYTES_PER_REQUEST = 64
-
-
-def windows_path(path):
-    """Where Wine's Z: drive shows a Unix path."""
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def check_storm(output, failures):
@@ -72,10 +69,8 @@ def run(args):
     with wine_session_of_its_own(), tempfile.TemporaryDirectory() as work, Xvfb() as x:
         set_wine_dpi(96)
         report = os.path.join(work, "report.txt")
-        process = subprocess.Popen(["wine", args.program], env=x.environment(),
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            window = x.find_window("Duel", timeout=30, process=process)
+        with RunningProgram(x, ["wine", args.program], stderr=subprocess.DEVNULL) as running:
+            running.find_window(30)
             storm = subprocess.run(["wine", args.storm, str(REQUESTS)], env=x.environment(),
                                    capture_output=True, timeout=150, check=False)
             check_storm(storm.stdout.decode(errors="replace"), failures)
@@ -84,19 +79,13 @@ def run(args):
             for client in (storm, examined):
                 if client.returncode != 0:
                     failures.append(f"the client failed: {client.stderr.decode(errors='replace').strip()}")
-            if process.poll() is not None:
-                failures.append(f"the program died under the client, with {process.returncode}")
+            if running.process.poll() is not None:
+                failures.append(f"the program died under the client, with {running.process.returncode}")
             elif os.path.exists(report):
                 check_report(report, failures)
-                x.close(window)
-                code = process.wait(timeout=15)
-                if code != 0:
-                    failures.append(f"exit code {code} after closing the window")
+                failures += running.close_problems(15)
             else:
                 failures.append("the hook inside the program wrote no report")
-        finally:
-            if process.poll() is None:
-                process.kill()
     return verdict(failures)
 
 

@@ -32,8 +32,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
+from running_program import RunningProgram  # noqa: E402
 from x11_session import Xvfb  # noqa: E402
 from wine_dpi import set_wine_dpi  # noqa: E402
+from wine_paths import windows_path  # noqa: E402
 from verdict import verdict  # noqa: E402
 
 # Every library the program loads itself rather than through its imports.
@@ -41,11 +43,6 @@ PLANTED = ["oleacc", "ole32", "oleaut32", "shcore"]
 # What code of another party inside the program loads by name: a system
 # library the program itself never loads.
 LOADED_BY_NAME_INSIDE = ["dwmapi"]
-
-
-def windows_path(path):
-    """Where Wine's Z: drive shows a Unix path."""
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def prefer_native(env, names):
@@ -71,11 +68,12 @@ class Planted:
             shutil.copy(planted, os.path.join(self.folder, f"{name}.dll"))
         self.program = os.path.join(self.folder, os.path.basename(program))
 
-    def start(self, x):
+    def running(self, x, title):
+        """The planted copy, to be started on x, its window titled title."""
         env = x.environment(DUEL_PLANTED_MARKERS=windows_path(self.markers))
         env["WINEDLLOVERRIDES"] = prefer_native(env, self.names)
-        return subprocess.Popen(["wine", self.program], env=env, cwd=self.folder,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return RunningProgram(x, ["wine", self.program], env, title=title, stderr=subprocess.DEVNULL,
+                              cwd=self.folder)
 
     def ran(self):
         return sorted(name.removesuffix(".ran").lower() for name in os.listdir(self.markers))
@@ -87,18 +85,10 @@ class Planted:
 def run_window(x, planted, title, failures, while_open=lambda: None):
     """Starts the planted copy, waits for its window, calls while_open, closes
     the window; returns the names whose planted copy ran."""
-    process = planted.start(x)
-    try:
-        window = x.find_window(title, timeout=30, process=process)
+    with planted.running(x, title) as running:
+        running.find_window(30)
         while_open()
-        x.close(window)
-        code = process.wait(timeout=15)
-        if code != 0:
-            failures.append(f"{title}: exit code {code} after closing the window")
-    finally:
-        if process.poll() is None:
-            process.kill()
-            failures.append(f"{title} did not end when its window was closed")
+        failures += [f"{title}: {problem}" for problem in running.close_problems(15)]
     return planted.ran()
 
 

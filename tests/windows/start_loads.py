@@ -10,11 +10,10 @@ usage: start_loads.py DUEL.exe
 
 import os
 import re
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
+from running_program import RunningProgram  # noqa: E402
 from verdict import verdict  # noqa: E402
 from x11_session import Xvfb  # noqa: E402
 
@@ -42,19 +41,11 @@ def loads_of(program, log):
 
 
 def loaded_at_start(program):
-    with Xvfb() as x, tempfile.TemporaryFile(mode="w+") as log:
-        environment = x.environment(WINEDEBUG="+pid,+loaddll")
-        process = subprocess.Popen(["wine", program], env=environment, stdout=subprocess.DEVNULL, stderr=log)
-        try:
-            window = x.find_window("Duel", timeout=TIMEOUT, process=process)
-            x.painted(window)
-            x.close(window)
-            process.wait(timeout=TIMEOUT)
-        finally:
-            if process.poll() is None:
-                process.kill()
-        log.seek(0)
-        return loads_of(program, log.read())
+    with Xvfb() as x, RunningProgram(x, ["wine", program], x.environment(WINEDEBUG="+pid,+loaddll")) as running:
+        x.painted(running.find_window(TIMEOUT))
+        if running.close(TIMEOUT) is None:
+            raise RuntimeError("the program did not end when its window was closed")
+    return loads_of(program, running.said)
 
 
 def run(program):

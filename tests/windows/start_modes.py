@@ -11,13 +11,13 @@ driver's Managed=N); otherwise it would wait for one to maximise or iconify.
 """
 
 import os
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from duel_e2e import wine_reg  # noqa: E402
+from running_program import RunningProgram  # noqa: E402
 from verdict import verdict  # noqa: E402
+from wine_dpi import wine_reg  # noqa: E402
 from x11_session import Xvfb  # noqa: E402
 
 TIMEOUT = 30
@@ -45,11 +45,10 @@ def state_of(x, window):
 
 def check_mode(launcher, program, name, show, wanted):
     failures = []
-    with Xvfb(1024, 768) as x:
-        process = subprocess.Popen(["wine", launcher, str(show), program], env=x.environment(),
-                                   stdout=subprocess.DEVNULL)
+    with Xvfb(1024, 768) as x, \
+            RunningProgram(x, ["wine", launcher, str(show), program], stderr=sys.stderr) as running:
         try:
-            window = x.find_window("Duel", timeout=TIMEOUT, process=process)
+            window = running.find_window(TIMEOUT)
             # Seen the same for a second: what the window settled on.
             deadline, seen, since = time.monotonic() + TIMEOUT, None, time.monotonic()
             while time.monotonic() < deadline and time.monotonic() - since < 1.0:
@@ -63,14 +62,9 @@ def check_mode(launcher, program, name, show, wanted):
                 failures.append(f"started {name}, the window opened {looks}")
             if focused != (wanted != "minimised"):
                 failures.append(f"started {name}, the window {'took' if focused else 'did not take'} the focus")
-            x.close(window)
-            if process.wait(timeout=TIMEOUT) != 0:
-                failures.append(f"started {name}: exit code {process.returncode} after closing the window")
-        except (TimeoutError, RuntimeError, subprocess.TimeoutExpired) as error:
+            failures += [f"started {name}: {problem}" for problem in running.close_problems(TIMEOUT)]
+        except (TimeoutError, RuntimeError) as error:
             failures.append(f"started {name}: {error}")
-        finally:
-            if process.poll() is None:
-                process.kill()
     return failures
 
 
