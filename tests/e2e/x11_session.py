@@ -15,6 +15,8 @@ import zlib
 from Xlib import X, XK, Xatom, display as xdisplay, protocol
 from Xlib.ext import xtest
 
+from running_program import RunningProgram
+
 
 class Xvfb:
     """An Xvfb on a free display number, stopped when the block ends."""
@@ -154,8 +156,6 @@ def save_png(path, width, height, rows):
 
 
 def screenshot_command(program, out_path, title="Duel"):
-    from running_program import RunningProgram  # which starts programs on this module's server
-
     with Xvfb() as x, RunningProgram(x, [program], title=title, stderr=sys.stderr) as running:
         window = running.find_window(15.0)
         save_png(out_path, *x.painted(window))
