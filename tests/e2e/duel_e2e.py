@@ -133,9 +133,10 @@ def check_reactivation(screen, client, args, failures):
     now shown the focus rectangle."""
     x, layout = screen.x, screen.layout
     command = (["wine"] if args.wine else []) + args.other_window
-    with RunningProgram(x, command, title="Plain", stderr=sys.stderr) as other:
+    with RunningProgram(x, command, stderr=sys.stderr) as other:
         try:
-            window = other.find_window(args.timeout)
+            # The command may have the window opened by another process, and end first.
+            window = x.find_window("Plain", timeout=args.timeout)
             time.sleep(0.3)  # mapped, then shown
             # Each made active by a click, with the X focus a window manager gives.
             x.display.set_input_focus(window, Xlib_RevertToParent, Xlib_CurrentTime)
@@ -153,7 +154,8 @@ def check_reactivation(screen, client, args, failures):
                 return
             if not dotted_rows(Client(screen.rows), layout.button):
                 failures.append("no focus rectangle on the button once the keyboard was used")
-            code = other.close(args.timeout)
+            x.close(window)
+            code = other.wait(args.timeout)
             if code is None:
                 failures.append(f"the other window: {shlex.join(args.other_window)} did not end "
                                 f"within {args.timeout:g} s of its window's close")
