@@ -10,10 +10,11 @@ if(WIN32)
     # The linker marks the exe DYNAMIC_BASE and NX_COMPAT by itself. The stack
     # protector's run time is the program's own (its canary from the system's
     # random generator, not from the crypto provider as GCC's libssp draws
-    # it), linked after every library that uses it and compiled without it.
+    # it), linked after every library that uses it and compiled without it, so
+    # it takes the Win32 definitions alone rather than duel_warnings.
     add_library(duel_stack_guard STATIC ${PROJECT_SOURCE_DIR}/toolkit/win32/stack_guard.cpp)
     target_compile_options(duel_stack_guard PRIVATE -fno-stack-protector -Wall -Wextra -Wpedantic)
-    target_link_libraries(duel_stack_guard PRIVATE advapi32)
+    target_link_libraries(duel_stack_guard PRIVATE duel_win32 advapi32)
     target_compile_options(duel_hardening INTERFACE -fstack-protector-strong)
     target_link_libraries(duel_hardening INTERFACE duel_stack_guard)
 elseif(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize=")

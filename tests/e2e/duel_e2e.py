@@ -14,8 +14,9 @@ usage: duel_e2e.py [--wine] [--dpi N] [--wrapper CMD] [--timeout S] [--env NAME=
 (one pixel at the scale unless told);
 --button-face PROGRAM prints the system's button face as "R G B" (run under
 Wine with --wine), which the window's background must be;
---other-window PROGRAM opens another window, titled "Plain", which is made
-active before the Duel window is clicked back;
+--other-window COMMAND (a program and its arguments, as a shell splits them)
+opens another window, titled "Plain", which is made active before the Duel
+window is clicked back;
 --log-pixels N sets Wine's LogPixels to N apart from --dpi: a setting no
 screen can have, which the program takes as 96 and says so in one line.
 
@@ -447,7 +448,7 @@ def check_reactivation(screen, client, args, failures):
     is: the button has the focus again, so Space rolls, and the keyboard has
     now shown the focus rectangle."""
     x, layout = screen.x, screen.layout
-    command = (["wine"] if args.wine else []) + [args.other_window]
+    command = (["wine"] if args.wine else []) + args.other_window
     other = subprocess.Popen(command, env=x.environment(), stdout=subprocess.DEVNULL)
     try:
         window = x.find_window("Plain", timeout=args.timeout)
@@ -470,7 +471,7 @@ def check_reactivation(screen, client, args, failures):
             failures.append("no focus rectangle on the button once the keyboard was used")
         x.close(window)
         if other.wait(timeout=args.timeout) != 0:
-            failures.append(f"{args.other_window} ended with {other.returncode}")
+            failures.append(f"{shlex.join(args.other_window)} ended with {other.returncode}")
     except (TimeoutError, RuntimeError, subprocess.TimeoutExpired) as error:
         failures.append(f"the other window: {error}")
     finally:
@@ -579,8 +580,8 @@ def main():
     parser.add_argument("--button-frame", type=int, help="the button's frame in pixels, where the "
                         "toolkit draws it otherwise than one pixel at the scale")
     parser.add_argument("--button-face", help="program printing the system's button face as R G B")
-    parser.add_argument("--other-window", help="program opening another window titled Plain, made "
-                        "active in turn with the program's")
+    parser.add_argument("--other-window", type=shlex.split, help="command opening another window "
+                        "titled Plain, made active in turn with the program's")
     parser.add_argument("--log-pixels", type=lambda text: int(text, 0),
                         help="Wine's LogPixels, when not the --dpi")
     parser.add_argument("program")

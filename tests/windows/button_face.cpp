@@ -1,9 +1,6 @@
 // Prints the system's button-face colour as "red green blue", for the
 // screenshots to be compared with what the system itself would paint.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <cstdio>

@@ -4,7 +4,7 @@ redraws itself at the new scale and gives the title bar and the taskbar
 icons of the sizes that dpi calls for, then back again. Looked at through X
 under Wine, read by the end-to-end reader at each scale.
 
-usage: dpi_change.py SEND_DPI_CHANGE.exe DUEL.exe [SCREENSHOT.png]
+usage: dpi_change.py INSIDE_CALL.exe DUEL.exe [SCREENSHOT.png]
 (WINEPREFIX must be ready, its screen at 96 dpi)
 """
 
@@ -62,7 +62,7 @@ def look(screen, dpi, failures):
     return client
 
 
-def run(sender, program, screenshot):
+def run(inside_call, program, screenshot):
     failures = []
     with Xvfb(width=1024, height=768) as x:
         process = subprocess.Popen(["wine", program], env=x.environment(), stdout=subprocess.DEVNULL)
@@ -74,7 +74,7 @@ def run(sender, program, screenshot):
             check_icons(x, window, 96, failures)
             for new, old, (left, top) in MOVES:
                 before = x.origin(window)
-                told = subprocess.run(["wine", sender, str(new), str(old), str(left), str(top)],
+                told = subprocess.run(["wine", inside_call, "dpi-change", *map(str, (new, old, left, top))],
                                       env=x.environment(), capture_output=True, text=True)
                 print(told.stdout.strip() or told.stderr.strip())
                 if told.returncode != 0:

@@ -7,9 +7,6 @@
 //                                  description changed (and a little more),
 //                                  or for at most MS milliseconds
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <oleacc.h>

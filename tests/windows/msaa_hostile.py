@@ -13,7 +13,7 @@ global atom that only the answer's collection deletes, so the storm leaves
 in the shared one a second run, or any later test's window messages,
 classes and answers, would find the table full.
 
-usage: msaa_hostile.py MSAA_HOSTILE.EXE DUEL.EXE
+usage: msaa_hostile.py MSAA_STORM.EXE INSIDE_CALL.EXE DUEL.EXE
 """
 
 import argparse
@@ -76,13 +76,14 @@ def run(args):
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             window = x.find_window("Duel", timeout=30, process=process)
-            client = subprocess.run(["wine", args.client, str(REQUESTS), windows_path(report)],
-                                    env=x.environment(), capture_output=True, timeout=150,
-                                    check=False)
-            output = client.stdout.decode(errors="replace")
-            check_storm(output, failures)
-            if client.returncode != 0:
-                failures.append(f"the client failed: {client.stderr.decode(errors='replace').strip()}")
+            storm = subprocess.run(["wine", args.storm, str(REQUESTS)], env=x.environment(),
+                                   capture_output=True, timeout=150, check=False)
+            check_storm(storm.stdout.decode(errors="replace"), failures)
+            examined = subprocess.run(["wine", args.inside_call, "examine", windows_path(report)],
+                                      env=x.environment(), capture_output=True, timeout=60, check=False)
+            for client in (storm, examined):
+                if client.returncode != 0:
+                    failures.append(f"the client failed: {client.stderr.decode(errors='replace').strip()}")
             if process.poll() is not None:
                 failures.append(f"the program died under the client, with {process.returncode}")
             elif os.path.exists(report):
@@ -101,7 +102,8 @@ def run(args):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("client")
+    parser.add_argument("storm")
+    parser.add_argument("inside_call")
     parser.add_argument("program")
     return run(parser.parse_args())
 

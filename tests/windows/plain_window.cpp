@@ -1,9 +1,6 @@
 // A window that loads no library of its own, titled "Plain": what Wine loads
 // beside every program, whatever the program asks for.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 namespace {

@@ -2,9 +2,6 @@
 // library. It exports nothing; its DllMain only leaves a file named after
 // itself in the folder DUEL_PLANTED_MARKERS names, so a test sees that it ran.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <string>

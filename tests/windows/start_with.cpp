@@ -3,9 +3,6 @@
 //
 // usage: start_with SHOW_COMMAND PROGRAM   (SHOW_COMMAND as for ShowWindow: 1
 // normal, 3 maximised, 7 minimised without activation)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <cstdio>

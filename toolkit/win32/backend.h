@@ -5,9 +5,6 @@
 #include "graphic_controls.h"
 #include "toolkit/components.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <map>

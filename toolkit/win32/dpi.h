@@ -4,9 +4,6 @@
 // through the newest calls the system has. Every call is looked up when the
 // program runs: the program still starts on systems that lack them.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 namespace vcl::dpi {

@@ -5,9 +5,6 @@
 // Libraries come from the system folder alone, never from the program's own
 // folder, where anyone who can write there could put a DLL of the same name.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 namespace vcl {

@@ -5,9 +5,6 @@
 // meet one, and loading these libraries with the program slows every start.
 // Each fails as the system's own would where its library cannot be loaded.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <oleacc.h>

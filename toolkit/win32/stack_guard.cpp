@@ -7,9 +7,6 @@
 // that a protected frame of its own would check on return. Linked as a static
 // library, so only a program built with the protector pulls it in.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <ntsecapi.h>

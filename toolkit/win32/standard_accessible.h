@@ -6,9 +6,6 @@
 
 #include "com_ptr.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <oleacc.h>

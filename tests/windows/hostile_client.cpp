@@ -1,13 +1,14 @@
-// Loaded into the program by msaa_hostile: there, in the window's own thread,
-// it takes the window's and the button's accessible objects as an in-process
-// client does (a proxy from another process refuses null out-pointers before
-// the program sees them) and calls every method as a careless or hostile
-// client would: null out-pointers, VT_EMPTY for the object itself, unknown
-// navigation directions. It writes one line per case, "ok" or "FAIL", to the
-// file the request names.
+// Inside the program, in the window's own thread, it takes the window's and
+// the button's accessible objects as an in-process client does (a proxy from
+// another process refuses null out-pointers before the program sees them)
+// and calls every method as a careless or hostile client would: null
+// out-pointers, VT_EMPTY for the object itself, unknown navigation
+// directions. It writes one line per case, "ok" or "FAIL", to the report.
+
+#include "hostile_client.h"
 
 #include "com_ptr.h"
-#include "msaa_hostile_request.h"
+#include "late_bound.h"
 
 #include <oleacc.h>
 
@@ -18,6 +19,33 @@
 using vcl::ComPtr;
 
 namespace {
+
+// MSAA's and OLE Automation's calls, looked up when the examination starts:
+// imported, they would load into the program with the hook for every other
+// request, before the program loads them itself.
+namespace ole {
+
+HRESULT ObjectFromLresult(LRESULT answer, REFIID iid, WPARAM wParam, void** object) {
+    using Call = HRESULT(WINAPI*)(LRESULT, REFIID, WPARAM, void**);
+    static const auto call = vcl::LateBound<Call>(L"oleacc.dll", "ObjectFromLresult");
+    return call != nullptr ? call(answer, iid, wParam, object) : E_NOTIMPL;
+}
+
+void SysFreeString(BSTR text) {
+    using Call = void(WINAPI*)(BSTR);
+    static const auto call = vcl::LateBound<Call>(L"oleaut32.dll", "SysFreeString");
+    if (call != nullptr) {
+        call(text);
+    }
+}
+
+HRESULT VariantClear(VARIANT* variant) {
+    using Call = HRESULT(WINAPI*)(VARIANT*);
+    static const auto call = vcl::LateBound<Call>(L"oleaut32.dll", "VariantClear");
+    return call != nullptr ? call(variant) : E_NOTIMPL;
+}
+
+} // namespace ole
 
 constexpr long kLabels = 40;
 constexpr long kButtonId = kLabels + 1;
@@ -89,7 +117,7 @@ private:
 ComPtr<IAccessible> ObjectOf(HWND window) {
     const LRESULT answer = SendMessageW(window, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
     ComPtr<IAccessible> object;
-    if (answer <= 0 || FAILED(ObjectFromLresult(answer, IID_IAccessible, 0, object.Put()))) {
+    if (answer <= 0 || FAILED(ole::ObjectFromLresult(answer, IID_IAccessible, 0, object.Put()))) {
         return {};
     }
     return object;
@@ -164,15 +192,13 @@ void EmptyIsSelf(Report& report, const std::string& what, IAccessible& object) {
         const HRESULT asEmpty = object.get_accName(Empty(), &empty);
         const bool same = asEmpty == asSelf && SUCCEEDED(asEmpty) &&
                           std::wstring(empty ? empty : L"") == std::wstring(self ? self : L"");
-        SysFreeString(self);
-        SysFreeString(empty);
+        ole::SysFreeString(self);
+        ole::SysFreeString(empty);
         return same;
     });
     report.Run(what + " get_accRole(VT_EMPTY) is get_accRole(CHILDID_SELF)", [&](std::string&) {
-        VARIANT self;
-        VARIANT empty;
-        VariantInit(&self);
-        VariantInit(&empty);
+        VARIANT self{};
+        VARIANT empty{};
         const HRESULT asSelf = object.get_accRole(Id(CHILDID_SELF), &self);
         const HRESULT asEmpty = object.get_accRole(Empty(), &empty);
         return asEmpty == asSelf && SUCCEEDED(asEmpty) && empty.vt == VT_I4 && self.vt == VT_I4 &&
@@ -181,7 +207,7 @@ void EmptyIsSelf(Report& report, const std::string& what, IAccessible& object) {
     report.Run(what + " get_accDescription(VT_EMPTY) succeeds", [&](std::string&) {
         BSTR description = nullptr;
         const HRESULT answered = object.get_accDescription(Empty(), &description);
-        SysFreeString(description);
+        ole::SysFreeString(description);
         return SUCCEEDED(answered);
     });
     report.Run(what + " accLocation(VT_EMPTY) succeeds", [&](std::string&) {
@@ -192,22 +218,20 @@ void EmptyIsSelf(Report& report, const std::string& what, IAccessible& object) {
 
 // What a navigation answers: a child id, "object" with its role, or nothing.
 std::string Navigated(IAccessible& object, long direction, const VARIANT& start, HRESULT& result) {
-    VARIANT end;
-    VariantInit(&end);
+    VARIANT end{};
     result = object.accNavigate(direction, start, &end);
     std::string named = "nothing";
     if (end.vt == VT_I4) {
         named = std::to_string(end.lVal);
     } else if (end.vt == VT_DISPATCH && end.pdispVal != nullptr) {
         ComPtr<IAccessible> child;
-        VARIANT role;
-        VariantInit(&role);
+        VARIANT role{};
         if (SUCCEEDED(end.pdispVal->QueryInterface(IID_IAccessible, child.Put())) &&
             SUCCEEDED(child->get_accRole(Id(CHILDID_SELF), &role)) && role.vt == VT_I4) {
             named = "object of role " + std::to_string(role.lVal);
         }
     }
-    VariantClear(&end);
+    ole::VariantClear(&end);
     return named;
 }
 
@@ -273,15 +297,7 @@ void Examine(Report& report, HWND window) {
 
 } // namespace
 
-extern "C" __declspec(dllexport) LRESULT CALLBACK
-    HostileClientHook(int code, WPARAM wParam, LPARAM lParam) {
-    const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
-    if (code == HC_ACTION && call->message == HostileClientRequest()) {
-        wchar_t path[MAX_PATH] = {};
-        if (GlobalGetAtomNameW(static_cast<ATOM>(call->wParam), path, MAX_PATH) > 0) {
-            Report report(path);
-            Examine(report, call->hwnd);
-        }
-    }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
+void ExamineAsHostileClient(HWND window, const wchar_t* reportPath) {
+    Report report(reportPath);
+    Examine(report, window);
 }

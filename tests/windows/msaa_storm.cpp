@@ -1,15 +1,11 @@
-// A careless or hostile MSAA client of the Duel window: first a storm of
-// WM_GETOBJECT requests whose answers it never collects, measuring the
-// program's private bytes before and after; then, through msaa_hostile_hook
-// inside the program, every method called with null out-pointers, VT_EMPTY
-// and unknown navigation directions.
+// A careless MSAA client of the Duel window: a storm of WM_GETOBJECT
+// requests whose answers it never collects, measuring the program's private
+// bytes before and after.
 //
-// usage: msaa_hostile REQUESTS REPORT_FILE
-//        prints "private bytes before, after" for the storm and the hook's
-//        report, one case a line
+// usage: msaa_storm REQUESTS
+//        prints "private bytes before, after"
 
-#include "hook_request.h"
-#include "msaa_hostile_request.h"
+#include <windows.h>
 
 #include <oleacc.h>
 #include <psapi.h>
@@ -21,7 +17,7 @@
 namespace {
 
 int Fail(const char* what) {
-    std::fprintf(stderr, "msaa_hostile: %s (error %lu)\n", what, GetLastError());
+    std::fprintf(stderr, "msaa_storm: %s (error %lu)\n", what, GetLastError());
     return 1;
 }
 
@@ -46,25 +42,11 @@ void Storm(HWND window, long requests) {
     }
 }
 
-bool Examine(HWND window, const wchar_t* report) {
-    const ATOM path = GlobalAddAtomW(report);
-    if (path == 0) {
-        std::fprintf(stderr, "msaa_hostile: cannot name the report in an atom (error %lu)\n",
-                     GetLastError());
-        return false;
-    }
-    const bool answered = SendThroughHook(
-        "msaa_hostile", window,
-        {L"msaa_hostile_hook.dll", "HostileClientHook", HostileClientRequest(), path, 0, 30000});
-    GlobalDeleteAtom(path);
-    return answered;
-}
-
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 3) {
-        std::fputs("usage: msaa_hostile REQUESTS REPORT_FILE\n", stderr);
+    if (argc != 2) {
+        std::fputs("usage: msaa_storm REQUESTS\n", stderr);
         return 2;
     }
     HWND window = FindWindowW(L"TDuelForm", L"Duel");
@@ -84,7 +66,6 @@ int wmain(int argc, wchar_t** argv) {
     const SIZE_T after = PrivateBytes(process);
     std::printf("private bytes %lu, %lu\n", static_cast<unsigned long>(before),
                 static_cast<unsigned long>(after));
-    const bool examined = Examine(window, argv[2]);
     CloseHandle(process);
-    return examined ? 0 : 1;
+    return 0;
 }
