@@ -88,15 +88,14 @@ STANDIN
 # hold_lock FILE: a process of the test's that holds FILE's lock, as another
 # package manager would, until release_lock; returns once it holds it.
 hold_lock() {
-    coproc lock_holder {
-        exec python3 -c 'import fcntl, sys
+    rm -f "$1.held"
+    python3 -c 'import fcntl, signal, sys
 lock = open(sys.argv[1], "w")
 fcntl.lockf(lock, fcntl.LOCK_EX)
-print("held", flush=True)
-sys.stdin.read()' "$1"
-    }
-    local held
-    read -r held <&"${lock_holder[0]}"
+open(sys.argv[2], "w").close()
+signal.pause()' "$1" "$1.held" &
+    lock_holder_PID=$!
+    until [ -e "$1.held" ]; do sleep 0.05; done
 }
 
 release_lock() {

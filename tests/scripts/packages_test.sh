@@ -22,6 +22,7 @@ run() {
 # status is written to $work/status as it ends.
 start_run() {
     rm -f "$work/status"
+    : >"$work/out"
     {
         local ended=0
         env DUEL_INSTALL_LOG="$work/install.log" \
