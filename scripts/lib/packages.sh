@@ -61,7 +61,7 @@ apt_get() {
 
 # The files whose locks apt and dpkg take, where this system's apt keeps them.
 package_manager_locks() {
-    local status lists archives
+    local status= lists= archives=
     eval "$(apt-config shell status Dir::State::status/f lists Dir::State::lists/d archives Dir::Cache::archives/d)"
     echo "${status%/*}/lock-frontend" "${status%/*}/lock" "${lists}lock" "${archives}lock"
 }
