@@ -2,7 +2,8 @@
 # Sourced by the other scripts.
 #
 # The package manager's own output goes to build/install.log; the terminal
-# gets one line per install, and the log's tail only when installing fails.
+# gets one line per install, one more while another package manager holds
+# its lock, and the log's tail only when installing fails.
 
 # A test may point the log elsewhere.
 DUEL_INSTALL_LOG=${DUEL_INSTALL_LOG:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build/install.log}
