@@ -1,59 +1,102 @@
-// What Qt says while the program runs goes to stderr as Qt says it, but for
-// the notices below, each known by its category and its opening words, which
-// the program answers itself.
+#include "qt_messages.h"
 
-#include "backend.h"
+#include "x11.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
 #include <algorithm>
-#include <array>
-#include <string_view>
+#include <atomic>
+#include <cstring>
 
 namespace vcl {
 
 namespace {
 
-struct Notice {
-    std::string_view category;
-    std::string_view opening;
-    // Runs on the main thread, once the notice is held back.
-    void (*answer)();
-};
-
-constexpr std::array kNotices{
-    // Qt's bridge says this of every key press its screen readers' bus did not
-    // take in time, twice a press, for as long as that lasts.
-    Notice{"default", "QSpiApplication::keyEventError ", CheckKeysReachScreenReaders},
-};
-
-QtMessageHandler qtHandler = nullptr;
-
-const Notice* NoticeOf(const QMessageLogContext& context, const QString& message) {
-    const std::string_view category = context.category == nullptr ? "" : context.category;
-    const auto* found = std::find_if(kNotices.begin(), kNotices.end(), [&](const Notice& notice) {
-        return category == notice.category &&
-               message.startsWith(QLatin1String(notice.opening.data(),
-                                                static_cast<qsizetype>(notice.opening.size())));
-    });
-    return found == kNotices.end() ? nullptr : found;
+bool TextMatches(const QtNotice& notice, const QString& text) {
+    const QLatin1StringView words(notice.text == nullptr ? "" : notice.text);
+    switch (notice.match) {
+    case QtNotice::Match::Exact:
+        return text == words;
+    case QtNotice::Match::Opening:
+        return text.startsWith(words);
+    case QtNotice::Match::OpeningThenNumber: {
+        const QStringView number = QStringView(text).sliced(std::min(text.size(), words.size()));
+        return text.startsWith(words) && !number.isEmpty() &&
+               std::ranges::all_of(number, [](QChar digit) { return digit.isDigit(); });
+    }
+    case QtNotice::Match::Any:
+        break;
+    }
+    return true;
 }
 
-// Qt may speak from any thread.
-void Sort(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    const Notice* notice = NoticeOf(context, message);
-    if (notice == nullptr) {
-        qtHandler(type, context, message);
-        return;
+bool Applies(QtNotice::When when, QtMsgType type, MessageCircumstances now) {
+    switch (when) {
+    case QtNotice::When::Always:
+        return true;
+    case QtNotice::When::QtStarting:
+        return now.qtStarting;
+    case QtNotice::When::QtFailsToStart:
+        return now.qtStarting && type == QtFatalMsg;
+    case QtNotice::When::X11ConnectionFailed:
+        return now.x11ConnectionFailed;
     }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), notice->answer, Qt::QueuedConnection);
+    return false;
+}
+
+bool CategoryMatches(const QtNotice& notice, const char* category) {
+    return notice.category == nullptr ||
+           (category != nullptr && std::strcmp(category, notice.category) == 0);
+}
+
+struct Filter {
+    std::span<const QtNotice> notices;
+    QtMessageHandler next = nullptr;
+};
+
+// Set once, before Qt starts any thread; Qt may speak from any thread.
+Filter filter;
+std::atomic<bool> qtStarting{false};
+
+void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    const bool starting = qtStarting.load();
+    // The X connection is asked of only once Qt has made it.
+    const MessageCircumstances now{starting, !starting && X11ConnectionFailed()};
+    const QtNotice* notice = MatchingNotice(filter.notices, type, context.category, text, now);
+    if (notice == nullptr) {
+        filter.next(type, context, text);
+    } else if (notice->answer != nullptr && starting) {
+        notice->answer();
+    } else if (notice->answer != nullptr) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), notice->answer,
+                                  Qt::QueuedConnection);
+    }
 }
 
 } // namespace
 
-void SortQtMessages() {
-    qtHandler = qInstallMessageHandler(Sort);
+const QtNotice* MatchingNotice(std::span<const QtNotice> notices, QtMsgType type,
+                               const char* category, const QString& text,
+                               MessageCircumstances now) {
+    const auto found = std::ranges::find_if(notices, [&](const QtNotice& notice) {
+        return Applies(notice.when, type, now) && CategoryMatches(notice, category) &&
+               TextMatches(notice, text);
+    });
+    return found == notices.end() ? nullptr : &*found;
+}
+
+void InstallQtMessageFilter(std::span<const QtNotice> notices) {
+    static const bool installed = [notices] {
+        filter.notices = notices;
+        filter.next = qInstallMessageHandler(FilterQtMessage);
+        return true;
+    }();
+    static_cast<void>(installed);
+}
+
+void SetQtStarting(bool starting) {
+    qtStarting.store(starting);
 }
 
 } // namespace vcl
