@@ -40,8 +40,6 @@ std::string WaylandDisplay() {
     return IsSet(name) ? name : "wayland-0";
 }
 
-enum class CompositorAnswer { Answered, Silent, Unreachable };
-
 struct Disconnect {
     void operator()(wl_display* display) const { wl_display_disconnect(display); }
 };
@@ -50,11 +48,8 @@ struct DestroyCallback {
     void operator()(wl_callback* callback) const { wl_callback_destroy(callback); }
 };
 
-void MarkDone(void* done, wl_callback*, std::uint32_t) {
-    *static_cast<bool*>(done) = true;
-}
-
-constexpr wl_callback_listener kSyncListener{MarkDone};
+constexpr wl_callback_listener kSyncListener{
+    [](void* answered, wl_callback*, std::uint32_t) { *static_cast<bool*>(answered) = true; }};
 
 // Waits for the compositor to say something until deadline; false on timeout.
 bool AwaitEvents(wl_display& display, Clock::time_point deadline) {
@@ -68,38 +63,38 @@ bool AwaitEvents(wl_display& display, Clock::time_point deadline) {
     }
 }
 
-// Connects through libwayland and asks for a wl_display.sync, which a
-// compositor answers at once, waiting for the answer until deadline.
-CompositorAnswer ProbeCompositor(Clock::time_point deadline) {
+// Connects as Qt's plugin will and asks for a wl_display.sync, which a
+// compositor answers at once. A compositor that refuses or hangs up is not
+// silent: Qt fails at once there too.
+bool CompositorIsSilent(Clock::time_point deadline) {
     const std::unique_ptr<wl_display, Disconnect> display(wl_display_connect(nullptr));
     if (!display) {
-        return CompositorAnswer::Unreachable;
+        return false;
     }
-    bool done = false;
+    bool answered = false;
     const std::unique_ptr<wl_callback, DestroyCallback> sync(wl_display_sync(display.get()));
-    wl_callback_add_listener(sync.get(), &kSyncListener, &done);
-    while (!done) {
+    wl_callback_add_listener(sync.get(), &kSyncListener, &answered);
+    while (!answered) {
         while (wl_display_prepare_read(display.get()) != 0) {
             wl_display_dispatch_pending(display.get());
         }
         wl_display_flush(display.get());
         if (!AwaitEvents(*display, deadline)) {
             wl_display_cancel_read(display.get());
-            return CompositorAnswer::Silent;
+            return true;
         }
         if (wl_display_read_events(display.get()) != 0 ||
             wl_display_dispatch_pending(display.get()) < 0) {
-            return CompositorAnswer::Unreachable;
+            return false;
         }
     }
-    return CompositorAnswer::Answered;
+    return false;
 }
 
 // A compositor that never answers would hold the window back for ever: Qt's
 // Wayland plugin waits for its first answer with no time limit.
 void LeaveOutSilentCompositor() {
-    if (!QtTriesWaylandFirst() ||
-        ProbeCompositor(Clock::now() + kAnswerTimeout) != CompositorAnswer::Silent) {
+    if (!QtTriesWaylandFirst() || !CompositorIsSilent(Clock::now() + kAnswerTimeout)) {
         return;
     }
     const long long seconds = kAnswerTimeout.count() / 1000;
