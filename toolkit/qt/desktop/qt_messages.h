@@ -13,37 +13,28 @@ namespace vcl {
 
 // One of Qt's notices, as the program meets it.
 struct QtNotice {
-    // How the message's text must read.
     enum class Match {
-        // The text, and nothing more.
-        Exact,
-        // The text, then anything.
-        Opening,
-        // The text, then a number in decimal digits, a size.
-        OpeningThenNumber,
-        // Any text at all.
+        Exact,             // the text, and nothing more
+        Opening,           // the text, then anything
+        OpeningThenNumber, // the text, then a size in decimal digits
         Any,
     };
-    // When the row applies.
     enum class When {
         Always,
-        // While QApplication is being made.
-        QtStarting,
-        // A fatal message while QApplication is being made.
-        QtFailsToStart,
+        QtStarting,     // while QApplication is being made
+        QtFailsToStart, // a fatal message while QApplication is being made
         // Once the connection to the X server has failed, which the program
         // tells in a line of its own.
         X11ConnectionFailed,
     };
 
-    // The message's logging category; nullptr for any.
-    const char* category;
+    const char* category; // nullptr for any
     const char* text;
     Match match;
     When when;
-    // nullptr: the message is dropped. Else the message is dropped and this
-    // runs: at once while Qt starts (a fatal message ends the program there),
-    // later on the main thread once it has.
+    // nullptr: the message is dropped. Else it is dropped and this runs: at
+    // once while Qt starts (a fatal message ends the program there), later
+    // on the main thread once it has.
     void (*answer)();
 };
 
