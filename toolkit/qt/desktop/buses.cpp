@@ -9,7 +9,7 @@
 #include "buses.h"
 
 #include "bus_client.h"
-#include "desktop.h"
+#include "deadline.h"
 #include "environment.h"
 #include "platform.h"
 #include "x11.h"

@@ -12,16 +12,13 @@
 // DBUS_SESSION_BUS_ADDRESS, AT_SPI_BUS_ADDRESS, QT_NO_XDG_DESKTOP_PORTAL) on
 // that thread before Qt starts, and installs the one handler of Qt's messages.
 
+#include "deadline.h"
+
 #include <QApplication>
 
-#include <chrono>
 #include <memory>
 
 namespace vcl {
-
-// How long the desktop's servers may take to answer, the buses all told,
-// before they count as absent.
-inline constexpr std::chrono::milliseconds kAnswerTimeout{1000};
 
 // Qt, started on what the desktop offers.
 struct QtOnDesktop {

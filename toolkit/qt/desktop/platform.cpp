@@ -1,6 +1,6 @@
 #include "platform.h"
 
-#include "desktop.h"
+#include "deadline.h"
 #include "environment.h"
 
 #include <QDir>
