@@ -8,9 +8,7 @@
 #include <numeric>
 #include <vector>
 
-namespace vcl {
-
-namespace backend {
+namespace vcl::backend {
 
 // The signature is every backend's (graphic_controls.h).
 // cppcheck-suppress [constParameter, constParameterReference]
@@ -41,6 +39,4 @@ void ScheduleRepaint(TForm& form) {
         &form.Backend().window, [&form] { RepaintChanged(form); }, Qt::QueuedConnection);
 }
 
-} // namespace backend
-
-} // namespace vcl
+} // namespace vcl::backend
