@@ -64,9 +64,9 @@ bool AwaitEvents(wl_display& display, Clock::time_point deadline) {
 }
 
 // Connects as Qt's plugin will and asks for a wl_display.sync, which a
-// compositor answers at once. A compositor that refuses or hangs up is not
-// silent: Qt fails at once there too.
-bool CompositorIsSilent(Clock::time_point deadline) {
+// compositor answers at once; true where no answer came by the deadline. One
+// that refuses or hangs up has not timed out: Qt fails at once there too.
+bool CompositorTimedOut(Clock::time_point deadline) {
     const std::unique_ptr<wl_display, Disconnect> display(wl_display_connect(nullptr));
     if (!display) {
         return false;
@@ -92,9 +92,10 @@ bool CompositorIsSilent(Clock::time_point deadline) {
 }
 
 // A compositor that never answers would hold the window back for ever: Qt's
-// Wayland plugin waits for its first answer with no time limit.
-void LeaveOutSilentCompositor() {
-    if (!QtTriesWaylandFirst() || !CompositorIsSilent(Clock::now() + kAnswerTimeout)) {
+// Wayland plugin waits for its first answer with no time limit. One that
+// times out is left for the X display, or the program ends with a line.
+void ProbeWaylandCompositor() {
+    if (!QtTriesWaylandFirst() || !CompositorTimedOut(Clock::now() + kAnswerTimeout)) {
         return;
     }
     const long long seconds = kAnswerTimeout.count() / 1000;
@@ -173,7 +174,7 @@ void ChoosePlatform() {
         Variable("WAYLAND_DISPLAY") != nullptr) {
         SetVariable("QT_QPA_PLATFORM", "wayland");
     }
-    LeaveOutSilentCompositor();
+    ProbeWaylandCompositor();
 }
 
 } // namespace vcl
