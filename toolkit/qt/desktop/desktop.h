@@ -2,10 +2,11 @@
 
 // What the desktop may get wrong, met before Qt starts: the display and the
 // platform Qt opens it with, the session and accessibility buses, the dots
-// per inch, and Qt's own notices. Each server is probed within kAnswerTimeout
-// through the library Qt would use; one that does not answer is left out and
-// told in one line on stderr, so that the window opens, or the program ends
-// with a line saying why, instead of hanging or aborting.
+// per inch, and Qt's own notices. The compositor, then the buses all told, are
+// each probed within kAnswerTimeout through the library Qt would use; what
+// does not answer is left out and told in one line on stderr, so that the
+// window opens, or the program ends with a line saying why, instead of
+// hanging or aborting.
 //
 // The door is StartQtOnDesktop, called once on the main thread before any Qt
 // object exists. It sets the variables Qt reads (QT_QPA_PLATFORM, QT_FONT_DPI,
