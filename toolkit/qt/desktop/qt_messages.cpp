@@ -55,7 +55,7 @@ struct Filter {
     QtMessageHandler next = nullptr;
 };
 
-// Set once, before Qt starts any thread; Qt may speak from any thread.
+// Set once, before Qt starts; Qt may speak from any thread.
 Filter filter;
 std::atomic<bool> qtStarting{false};
 
@@ -89,7 +89,10 @@ const QtNotice* MatchingNotice(std::span<const QtNotice> notices, QtMsgType type
 void InstallQtMessageFilter(std::span<const QtNotice> notices) {
     static const bool installed = [notices] {
         filter.notices = notices;
-        filter.next = qInstallMessageHandler(FilterQtMessage);
+        // Kept before the filter is in place, so that a message from any
+        // thread finds it; meanwhile Qt's default handler speaks.
+        filter.next = qInstallMessageHandler(nullptr);
+        qInstallMessageHandler(FilterQtMessage);
         return true;
     }();
     static_cast<void>(installed);
