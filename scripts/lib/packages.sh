@@ -179,18 +179,21 @@ leave_out_absent_recommended() {
 
 # What the native program needs to build and run; Xlib, which Qt's X11 platform
 # loads anyway, for its own word on a broken X connection and for Xft.dpi, and
-# libdbus, which Qt's bus connections use, to ask the buses before Qt does.
-NATIVE_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libx11-dev libdbus-1-dev fonts-wine)
+# libdbus and libwayland-client, which Qt's connections use, to ask the buses
+# and the compositor before Qt does.
+NATIVE_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libx11-dev libdbus-1-dev libwayland-dev
+    fonts-wine)
 # What its tests need on top: GoogleTest, Google Benchmark, a private X server
 # driven from Python for the end-to-end test, dbus-launch, which a program
 # that starts a session bus of its own would leave running, the AT-SPI
 # client, registry and bus through which the screen-reader tests read the window,
 # the screen reader itself, Orca, speaking through speech-dispatcher and
 # espeak-ng into libao's null sink, and hardening-check (devscripts) and
-# objdump for the program's hardening.
+# objdump for the program's hardening, and Weston with Qt's Wayland plugin
+# for a window on a live compositor.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 python3-xlib dbus-x11
     python3-pyatspi at-spi2-core dbus orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
-    libao4 devscripts binutils)
+    libao4 devscripts binutils weston qt6-wayland)
 
 # What scripts/valgrind needs to run the end-to-end check under memcheck.
 VALGRIND_PACKAGES=(valgrind xvfb xauth python3 python3-xlib)
