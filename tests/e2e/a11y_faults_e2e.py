@@ -182,8 +182,8 @@ def check_contacts(name, bus, mark, failures):
         failures.append(f"{name}: the probe still held the silent bus {PATIENCE:g} s after the "
                         "program ended")
     elif held and held[0] > HOLD_LIMIT:
-        failures.append(f"{name}: the probe held the silent bus {held[0]:.2f} s, wanted under "
-                        f"{HOLD_LIMIT:g} s: it gives up at its deadline of {DEADLINE:g} s")
+        failures.append(f"{name}: the silent bus was held {held[0]:.2f} s, wanted under "
+                        f"{HOLD_LIMIT:g} s: the probe gives up at its deadline of {DEADLINE:g} s")
 
 
 def check_start(program_path, x, env, name, wanted, failures, bus=None):
