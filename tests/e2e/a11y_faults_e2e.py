@@ -109,9 +109,23 @@ class Program:
             shot = os.path.join(tempfile.gettempdir(), f"duel-a11y-faults-{os.getpid()}-last.png")
             self.screen = Screen(x, self.window, Layout(96), PATIENCE, shot)
             self.screen.wait("a legal board", lambda rows, board: board.legal)
+            self.wait_for_keyboard_focus()
         except (TimeoutError, RuntimeError) as error:
             said = self.finish()
             raise RuntimeError(f"{error}; said {said}") from error
+
+    def wait_for_keyboard_focus(self):
+        """Until the window holds the X keyboard focus, which the program takes
+        once its window is mapped, later on a busy machine: a key pressed
+        before then goes to no window."""
+        deadline = time.monotonic() + PATIENCE
+        while True:
+            focus = self.x.display.get_input_focus().focus
+            if getattr(focus, "id", focus) == self.window.id:
+                return
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"the window did not take the keyboard focus within {PATIENCE:g} s")
+            time.sleep(0.02)
 
     def board_bytes(self):
         geometry = self.window.get_geometry()
@@ -250,6 +264,16 @@ def keys_heard(reader):
         return sum(1 for line in reader.lines if line.startswith("KEYBOARD_EVENT:"))
 
 
+def keys_heard_since(reader, heard, wanted):
+    """How many key events Orca has been given since it had heard heard,
+    waiting up to PATIENCE for wanted of them: a busy Orca writes its log
+    late, and a pause in its speech says nothing of its keys."""
+    deadline = time.monotonic() + PATIENCE
+    while keys_heard(reader) - heard < wanted and time.monotonic() < deadline:
+        time.sleep(0.05)
+    return keys_heard(reader) - heard
+
+
 def check_bus_stops_under_orca(program_path, failures):
     """Orca reading; Orca itself stopped a while, which the registry waits for:
     a slow screen reader, whose keys must still reach it once it is back;
@@ -267,8 +291,7 @@ def check_bus_stops_under_orca(program_path, failures):
             reader.quiet(0.5)
             heard = keys_heard(reader)
             shown["Orca back"] = presses(program, f"{name}, Orca back", failures)
-            reader.quiet(0.5)
-            heard_back = keys_heard(reader) - heard
+            heard_back = keys_heard_since(reader, heard, PRESSES)
             daemon = bus.daemon()
             with stopped(daemon):
                 shown["bus stopped"] = presses(program, f"{name}, bus stopped", failures)
