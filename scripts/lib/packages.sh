@@ -188,12 +188,13 @@ NATIVE_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libx11-dev libdbu
 # that starts a session bus of its own would leave running, the AT-SPI
 # client, registry and bus through which the screen-reader tests read the window,
 # the screen reader itself, Orca, speaking through speech-dispatcher and
-# espeak-ng into libao's null sink, and hardening-check (devscripts) and
-# objdump for the program's hardening, and Weston with Qt's Wayland plugin
-# for a window on a live compositor.
+# espeak-ng into libao's null sink, hardening-check (devscripts) and
+# objdump for the program's hardening, ss (iproute2), which reads what waits
+# at a stopped bus's socket, and Weston with Qt's Wayland plugin for a window
+# on a live compositor.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 python3-xlib dbus-x11
     python3-pyatspi at-spi2-core dbus orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
-    libao4 devscripts binutils weston qt6-wayland)
+    libao4 devscripts binutils iproute2 weston qt6-wayland)
 
 # What scripts/valgrind needs to run the end-to-end check under memcheck.
 VALGRIND_PACKAGES=(valgrind xvfb xauth python3 python3-xlib)
