@@ -12,6 +12,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QLibraryInfo>
+#include <QList>
+#include <QTimer>
 #include <QVersionNumber>
 #include <QWidget>
 
@@ -94,28 +96,61 @@ void SendHandBuiltDescriptionChange(QAccessibleInterface& object, const QString&
 // The bridge's key filter on the application is its application adaptor,
 // found by its class's name (6.4, 6.8), a child of the device event
 // controller.
-void StopPassingKeys() {
+QList<QObject*> BridgeKeyFilters() {
     const QObject* bridge =
         BridgeConnection().objectRegisteredAt(QLatin1String(kDeviceEventController));
+    QList<QObject*> filters;
     if (bridge == nullptr) {
-        return;
+        return filters;
     }
     for (QObject* part : bridge->findChildren<QObject*>()) {
         if (std::strcmp(part->metaObject()->className(), "QSpiApplicationAdaptor") == 0) {
-            QCoreApplication::instance()->removeEventFilter(part);
+            filters.append(part);
         }
     }
+    return filters;
 }
 
-// How long the registry may take to answer a ping before it counts as gone.
+// How long the registry may take to answer a ping before key presses stop
+// waiting for it, and how long a later answer still gives them back.
 constexpr int kRegistryTimeoutMs = 200;
+constexpr int kRegistryLateAnswerMs = 10000;
 
 // On the main thread only.
 struct RegistryPing {
     bool pending = false;
+    bool keysHeldBack = false;
     bool told = false;
 };
 RegistryPing registryPing;
+
+void StopPassingKeys() {
+    if (registryPing.keysHeldBack) {
+        return;
+    }
+    registryPing.keysHeldBack = true;
+    for (QObject* filter : BridgeKeyFilters()) {
+        QCoreApplication::instance()->removeEventFilter(filter);
+    }
+    // Said once in all, however often the registry comes and goes.
+    if (!registryPing.told) {
+        registryPing.told = true;
+        TellUser("the screen readers' registry stopped answering on the accessibility bus; "
+                 "key presses no longer wait for it");
+    }
+}
+
+// A registry that was only busy (waiting for a screen reader that was itself
+// stopped a while) answers late: its screen reader gets its key presses back.
+void ResumePassingKeys() {
+    if (!registryPing.keysHeldBack) {
+        return;
+    }
+    registryPing.keysHeldBack = false;
+    for (QObject* filter : BridgeKeyFilters()) {
+        QCoreApplication::instance()->installEventFilter(filter);
+    }
+}
 
 } // namespace
 
@@ -147,20 +182,19 @@ void CheckKeysReachScreenReaders() {
         QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
         QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
     auto* answer = new QDBusPendingCallWatcher( // deleted once it has answered
-        BridgeConnection().asyncCall(ping, kRegistryTimeoutMs), QCoreApplication::instance());
+        BridgeConnection().asyncCall(ping, kRegistryLateAnswerMs), QCoreApplication::instance());
+    QTimer::singleShot(kRegistryTimeoutMs, answer, [answer] {
+        if (!answer->isFinished()) {
+            StopPassingKeys();
+        }
+    });
     QObject::connect(answer, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher* call) {
         registryPing.pending = false;
         call->deleteLater();
-        if (!call->isError()) {
-            return;
-        }
-        StopPassingKeys();
-        // Said once in all: the bridge takes its filter back when its
-        // registry speaks again, and may lose it again.
-        if (!registryPing.told) {
-            registryPing.told = true;
-            TellUser("the screen readers' registry stopped answering on the accessibility bus; "
-                     "key presses no longer wait for it");
+        if (call->isError()) {
+            StopPassingKeys();
+        } else {
+            ResumePassingKeys();
         }
     });
 }
