@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -120,13 +122,20 @@ TEST(ReseedFromClock, ReplacesTheSeededState) {
     EXPECT_NE(FirstDraws(reseeded), FirstDraws(seeded));
 }
 
+// The smallest of many ticks: a thread preempted between two readings on a
+// busy machine sees one tick as long as the pause.
 TEST(ReseedFromClock, TheSteadyClockRunsInNanoseconds) {
-    const std::uint64_t before = DuelRandom::SteadyNanoseconds();
-    std::uint64_t after = before;
-    while (after == before) {
-        after = DuelRandom::SteadyNanoseconds();
+    constexpr int kTicks = 100;
+    std::uint64_t shortest = std::numeric_limits<std::uint64_t>::max();
+    for (int tick = 0; tick < kTicks; ++tick) {
+        const std::uint64_t before = DuelRandom::SteadyNanoseconds();
+        std::uint64_t after = before;
+        while (after == before) {
+            after = DuelRandom::SteadyNanoseconds();
+        }
+        shortest = std::min(shortest, after - before);
     }
-    EXPECT_LT(after - before, 1'000'000U) << "a tick of more than a millisecond";
+    EXPECT_LT(shortest, 1'000'000U) << "every tick of " << kTicks << " a millisecond or more";
 }
 
 TEST(ReseedFromClock, TheSteadyClockCountsNanoseconds) {

@@ -2,7 +2,8 @@
 # Sourced by the other scripts.
 #
 # The package manager's own output goes to build/install.log; the terminal
-# gets one line per install, and the log's tail only when installing fails.
+# gets one line per install, one more while another package manager holds
+# its lock, and the log's tail only when installing fails.
 
 # A test may point the log elsewhere.
 DUEL_INSTALL_LOG=${DUEL_INSTALL_LOG:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build/install.log}
@@ -11,18 +12,86 @@ as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# Runs a command as root with its output in the install log; on failure shows
-# the log's tail and returns the command's status.
-install_step() {
+# How long the scripts wait for another package manager (an install in
+# another terminal, the desktop's automatic updates) to let go of its locks.
+APT_LOCK_TIMEOUT=600
+
+# run_as_root WHAT COMMAND...: COMMAND as root, its output in the install log;
+# on failure says what failed (WHAT: "installing cmake g++") and shows the
+# log's tail, and returns the command's status.
+run_as_root() {
+    local what=$1 status=0
+    shift
     mkdir -p "$(dirname "$DUEL_INSTALL_LOG")"
     echo "\$ $*" >>"$DUEL_INSTALL_LOG"
-    local status=0
     as_root "$@" >>"$DUEL_INSTALL_LOG" 2>&1 </dev/null || status=$?
-    if [ "$status" -ne 0 ]; then
-        echo "Installing failed (exit status $status); the end of $DUEL_INSTALL_LOG:" >&2
-        tail -n 20 "$DUEL_INSTALL_LOG" >&2
-    fi
+    [ "$status" -eq 0 ] || failed_step "$what" "$status"
     return "$status"
+}
+
+# failed_step WHAT STATUS: the one line that says what failed, then the log's end.
+failed_step() {
+    echo "${1^} failed (exit status $2); the end of $DUEL_INSTALL_LOG:" >&2
+    tail -n 20 "$DUEL_INSTALL_LOG" >&2
+}
+
+# apt_get WHAT ARG...: apt-get ARG... as root, waiting up to APT_LOCK_TIMEOUT
+# for another package manager. apt waits for dpkg's lock itself; the locks of
+# the package lists and the download folder it does not wait for (apt 2.6), so
+# a run that found one of them held is tried again, once a second.
+apt_get() {
+    local what=$1 deadline=$((SECONDS + APT_LOCK_TIMEOUT)) start status
+    shift
+    mkdir -p "$(dirname "$DUEL_INSTALL_LOG")"
+    while :; do
+        say_lock_wait
+        echo "\$ apt-get $*" >>"$DUEL_INSTALL_LOG"
+        start=$(($(wc -c <"$DUEL_INSTALL_LOG") + 1))
+        status=0
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$APT_LOCK_TIMEOUT" "$@" \
+            >>"$DUEL_INSTALL_LOG" 2>&1 </dev/null || status=$?
+        [ "$status" -ne 0 ] || return 0
+        if [ "$SECONDS" -lt "$deadline" ] && grep -q '^E: Could not get lock' < <(tail -c +"$start" "$DUEL_INSTALL_LOG"); then
+            sleep 1
+            continue
+        fi
+        failed_step "$what" "$status"
+        return "$status"
+    done
+}
+
+# The files whose locks apt and dpkg take, where this system's apt keeps them.
+package_manager_locks() {
+    local status= lists= archives=
+    eval "$(apt-config shell status Dir::State::status/f lists Dir::State::lists/d archives Dir::Cache::archives/d)"
+    echo "${status%/*}/lock-frontend" "${status%/*}/lock" "${lists}lock" "${archives}lock"
+}
+
+# lock_holder FILE: the program holding FILE's lock, "NAME (process PID)", as
+# the kernel lists it; fails if none holds it. Only fcntl's locks count: they
+# are what apt and dpkg take.
+lock_holder() {
+    local device inode id pid
+    read -r device inode < <(stat -c '%D %i' "$1" 2>/dev/null) || return 1
+    device=$((16#$device))
+    id=$(printf '%02x:%02x:%d' $(((device >> 8) & 0xfff)) $(((device & 0xff) | ((device >> 12) & 0xfff00))) "$inode")
+    pid=$(awk -v id="$id" '($2 == "POSIX" || $2 == "OFDLCK") && $6 == id { print $5; exit }' /proc/locks)
+    [ -n "$pid" ] || return 1
+    echo "$(cat "/proc/$pid/comm" 2>/dev/null || echo "a program") (process $pid)"
+}
+
+# One line when another package manager holds a lock, once for each holder.
+said_lock_wait=
+say_lock_wait() {
+    local lock holder
+    for lock in $(package_manager_locks); do
+        holder=$(lock_holder "$lock") || continue
+        [ "$said_lock_wait" != "$holder $lock" ] || return 0
+        said_lock_wait="$holder $lock"
+        echo "Waiting up to $((APT_LOCK_TIMEOUT / 60)) min for $holder to finish with the package manager (it holds $lock)" |
+            tee -a "$DUEL_INSTALL_LOG"
+        return 0
+    done
 }
 
 # What the program does without a package that its .deb only recommends, for
@@ -54,7 +123,7 @@ ensure_packages() {
     local missing=()
     local package
     for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' && continue
+        is_installed "$package" && continue
         [ -n "${WITHOUT_RECOMMENDED[$package]:-}" ] &&
             grep -qxF "# $(absent_note "$package")" "$DUEL_INSTALL_LOG" 2>/dev/null && continue
         missing+=("$package")
@@ -62,14 +131,26 @@ ensure_packages() {
     [ ${#missing[@]} -eq 0 ] && return 0
     local updated=
     if recommended_among "${missing[@]}"; then
-        install_step apt-get update -qq || return
+        apt_get "updating the package lists" update -qq || return
         updated=1
         leave_out_absent_recommended
         [ ${#missing[@]} -eq 0 ] && return 0
     fi
     echo "Installing ${missing[*]} $reason (details in $DUEL_INSTALL_LOG)"
-    { [ -n "$updated" ] || install_step apt-get update -qq; } &&
-        install_step env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    { [ -n "$updated" ] || apt_get "updating the package lists" update -qq; } &&
+        apt_get "installing ${missing[*]}" install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# is_installed PACKAGE: whether dpkg has it in use: configured, or only waiting
+# for triggers (a man-db or icon cache update) that do not keep it from working.
+is_installed() {
+    local state
+    for state in $(dpkg-query -W -f='${db:Status-Status}\n' "$1" 2>/dev/null); do
+        case $state in
+        installed | triggers-pending | triggers-awaited) return 0 ;;
+        esac
+    done
+    return 1
 }
 
 # Whether any of the packages is one the program only recommends.
@@ -98,18 +179,22 @@ leave_out_absent_recommended() {
 
 # What the native program needs to build and run; Xlib, which Qt's X11 platform
 # loads anyway, for its own word on a broken X connection and for Xft.dpi, and
-# libdbus, which Qt's bus connections use, to ask the buses before Qt does.
-NATIVE_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libx11-dev libdbus-1-dev fonts-wine)
+# libdbus and libwayland-client, which Qt's connections use, to ask the buses
+# and the compositor before Qt does.
+NATIVE_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libx11-dev libdbus-1-dev libwayland-dev
+    fonts-wine)
 # What its tests need on top: GoogleTest, Google Benchmark, a private X server
 # driven from Python for the end-to-end test, dbus-launch, which a program
 # that starts a session bus of its own would leave running, the AT-SPI
 # client, registry and bus through which the screen-reader tests read the window,
 # the screen reader itself, Orca, speaking through speech-dispatcher and
-# espeak-ng into libao's null sink, and hardening-check (devscripts) and
-# objdump for the program's hardening.
+# espeak-ng into libao's null sink, hardening-check (devscripts) and
+# objdump for the program's hardening, ss (iproute2), which reads what waits
+# at a stopped bus's socket, and Weston with Qt's Wayland plugin for a window
+# on a live compositor.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 python3-xlib dbus-x11
     python3-pyatspi at-spi2-core dbus orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
-    libao4 devscripts binutils)
+    libao4 devscripts binutils iproute2 weston qt6-wayland)
 
 # What scripts/valgrind needs to run the end-to-end check under memcheck.
 VALGRIND_PACKAGES=(valgrind xvfb xauth python3 python3-xlib)
@@ -123,7 +208,8 @@ WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-i686-posix googletest wine win
 ensure_i386_architecture() {
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
         echo "Adding the i386 architecture $1 (details in $DUEL_INSTALL_LOG)"
-        install_step dpkg --add-architecture i386 && install_step apt-get update -qq
+        run_as_root "adding the i386 architecture" dpkg --add-architecture i386 &&
+            apt_get "updating the package lists" update -qq
     fi
 }
 

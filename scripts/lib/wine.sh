@@ -25,12 +25,20 @@ start_private_wine() {
     mkdir -p "$WINEPREFIX"
     wineserver -p >/dev/null 2>&1 </dev/null
     wine cmd /c exit 0 >/dev/null 2>&1 </dev/null
+    # Wine's desktop process ends a second after its last program, and the
+    # next program to start it hands it its stderr: CTest then waits on that
+    # test's output until the session is next idle, minutes for a test that
+    # took none. A program reading this shell's pipe keeps the desktop, with
+    # its output nowhere, in use until the run ends.
+    exec {wine_desktop_keeper}> >(exec wine cmd /c "set /p line=" >/dev/null 2>&1)
     # Debian's Wine does not read its own Tahoma: put it where Windows keeps fonts.
     cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 }
 
 stop_private_wine() {
+    [ -z "${wine_desktop_keeper:-}" ] || exec {wine_desktop_keeper}>&-
     wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
     kill "$wine_xvfb" 2>/dev/null || true
     rm -rf "$wine_work"
 }

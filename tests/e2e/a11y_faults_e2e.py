@@ -5,13 +5,15 @@ stopped, so that it takes the connection and never answers, one that goes
 through authentication and then answers nothing, wherever the program finds
 it (the launcher's GetAddress, the X root window's AT_SPI_BUS property,
 AT_SPI_BUS_ADDRESS), and a launcher that is stopped. Each time the window opens,
-says one line, rolls at every press and ends with exit code 0 when closed. The window opens within 1.1 s: one second for the
-buses, and the program's own start (more under a sanitizer).
+says one line naming its one-second deadline, rolls at every press and ends
+with exit code 0 when closed. A bus of our own that never answers sees the
+program's probe alone, which hangs up once the deadline has passed: Qt is
+never given it.
 
 Then, with the real Orca reading, Orca itself stopped a while, whose keys
 reach it again once it is back, and the accessibility bus stopped in the
-middle of play and killed: once the program has found out, in a press or two, every
-press rolls within a few milliseconds, and it says one line at most in all.
+middle of play and killed: every press rolls, and the program says one line
+in all, that key presses no longer wait for the registry.
 Orca takes its keys through the registry, from the program, as Orca 43 always
 does: Orca 48 on X11 would read them from the X server itself, past the
 program's key passing.
@@ -22,11 +24,9 @@ usage: a11y_faults_e2e.py PROGRAM
 import contextlib
 import os
 import signal
-import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 from Xlib import X, Xatom
@@ -34,24 +34,27 @@ from Xlib import X, Xatom
 from a11y_session import AccessibilityBus, qt_accessible_environment
 from duel_e2e import Layout, Screen
 from orca_session import ScreenReader
-from stalling_bus import silent_server
+from stalling_bus import Contacts, StoppedBus, silent_server
 from verdict import verdict
 from x11_session import Xvfb
 
-# The window opens within this of the start, whatever bus does not answer:
-# the program's one second for the buses, and its own start-up where that is
-# slower than a tenth of a second (under a sanitizer). A start measured
-# there is allowed a little more: the window is looked for every 20 ms, and
-# a start that left a bus unanswered was up to 20 ms slower than one with none
-# when a sanitizer slows every allocation.
-DEADLINE, START_UP, MEASURED_START_SLACK = 1.0, 0.1, 0.05
-# How long a person waits for a press to show, and for the program to end.
+# The program's deadline for the buses, all told.
+DEADLINE = 1.0
+# The probe's hold on a bus that authenticated it and then never answered,
+# from the bus's side: the deadline and the 0.2 s its call waits past it,
+# about 1.2 s, 1.6 s at most seen with the machine loaded six times over its
+# cores, where its threads woke late; a deadline twice as long holds it 2.2 s.
+HOLD_LIMIT = 2 * DEADLINE
+# How long a person waits for the window, for a press to show, and for the
+# program to end: far past a start with a silent bus on two busy cores (under
+# 2 s), far short of the 25 s libdbus itself would wait. The exact times are
+# scripts/bench's.
 PATIENCE = 10.0
+WINDOW_WAIT = PATIENCE
 KEYS = ("space", "Return")
 PRESSES = 6
-# A press rolls within a few milliseconds: a press waiting for a bus that does
-# not answer takes Qt's 100 ms timeout.
-PRESS_BUDGET_MS = 50
+# What the program says once presses have waited in vain for the registry.
+KEYS_FREED = "key presses no longer wait for it"
 # Orca 48 takes keys through the registry, from the programs' key passing,
 # only where it is told to or has no device of the window system's; Orca 43
 # knows no other way, and is deaf to this.
@@ -106,9 +109,23 @@ class Program:
             shot = os.path.join(tempfile.gettempdir(), f"duel-a11y-faults-{os.getpid()}-last.png")
             self.screen = Screen(x, self.window, Layout(96), PATIENCE, shot)
             self.screen.wait("a legal board", lambda rows, board: board.legal)
+            self.wait_for_keyboard_focus()
         except (TimeoutError, RuntimeError) as error:
             said = self.finish()
             raise RuntimeError(f"{error}; said {said}") from error
+
+    def wait_for_keyboard_focus(self):
+        """Until the window holds the X keyboard focus, which the program takes
+        once its window is mapped, later on a busy machine: a key pressed
+        before then goes to no window."""
+        deadline = time.monotonic() + PATIENCE
+        while True:
+            focus = self.x.display.get_input_focus().focus
+            if getattr(focus, "id", focus) == self.window.id:
+                return
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"the window did not take the keyboard focus within {PATIENCE:g} s")
+            time.sleep(0.02)
 
     def board_bytes(self):
         geometry = self.window.get_geometry()
@@ -164,101 +181,59 @@ def presses(program, name, failures):
     return shown
 
 
-_window_waits = {}
-# A start varies from one to the next, the more so under a sanitizer on a
-# busy machine: the slowest of a few stands for the program's own start.
-START_SAMPLES = 5
-# Two starts at one moment on two cores that other tests keep busy were up to
-# 60% apart (the one with a bus to settle the slower): the start beside the
-# check, twice over, stands for the program's own start at that moment.
-TWIN_SPREAD = 2.0
+def check_contacts(name, bus, mark, failures):
+    """The bus that does not answer sees the program's probe alone, which
+    hangs up once the deadline has passed; a second connection is Qt's, given
+    the bus that did not answer."""
+    taken = bus.connections(mark)
+    held = bus.holds(mark, PATIENCE)
+    print(f"{name}: the bus that does not answer took {taken} connections, held "
+          f"{[h and round(h, 2) for h in held]} s")
+    if taken != 1:
+        failures.append(f"{name}: the bus that does not answer took {taken} connections, wanted "
+                        "one, the probe's, and none of Qt's")
+    if held and held[0] is None:
+        failures.append(f"{name}: the probe still held the silent bus {PATIENCE:g} s after the "
+                        "program ended")
+    elif held and held[0] > HOLD_LIMIT:
+        failures.append(f"{name}: the silent bus was held {held[0]:.2f} s, wanted under "
+                        f"{HOLD_LIMIT:g} s: the probe gives up at its deadline of {DEADLINE:g} s")
 
 
-def no_bus_environment(x):
-    return {k: v for k, v in x.environment(DBUS_SESSION_BUS_ADDRESS="disabled:").items()
-            if k != "AT_SPI_BUS_ADDRESS"}
-
-
-def window_wait(program_path, x):
-    """How long the window may take with a bus that does not answer: the
-    deadline and the program's slowest of a few starts with no bus at all,
-    measured once."""
-    if program_path not in _window_waits:
-        starts = []
-        for _ in range(START_SAMPLES):
-            program = Program(program_path, x, no_bus_environment(x), PATIENCE)
-            program.close()
-            starts.append(program.opened)
-        _window_waits[program_path] = DEADLINE + max(START_UP,
-                                                     max(starts) + MEASURED_START_SLACK)
-        print(f"the window may take {_window_waits[program_path]:.2f} s "
-              f"(starts with no bus: {[round(t, 2) for t in starts]} s)")
-    return _window_waits[program_path]
-
-
-class TwinStart:
-    """The program with no bus, on a display of its own made ready before,
-    started once the deadline has passed: its start-up then meets the same
-    load as that of the program beside it whose bus does not answer, which
-    begins then. On a machine of two cores that other tests share, a start
-    measured a while before may be much quicker than one now."""
-
-    def __init__(self, program_path):
-        self.program_path = program_path
-        self.opened = None
-        self.x = Xvfb()
-        self.thread = threading.Timer(DEADLINE, self._run)
-
-    def _run(self):
-        with contextlib.suppress(TimeoutError, RuntimeError):
-            program = Program(self.program_path, self.x, no_bus_environment(self.x), PATIENCE)
-            program.close()
-            self.opened = program.opened
-
-    def __enter__(self):
-        self.x.__enter__()
-        self.thread.start()
-        return self
-
-    def __exit__(self, *exc):
-        self.thread.join()
-        self.x.__exit__(*exc)
-
-
-def check_start(program_path, x, env, name, wanted, failures):
-    """The window within window_wait, or within the deadline and the start of
-    the same program with no bus at the same time, every press rolling, exit
-    code 0 on close and one line, with wanted in it."""
-    allowed = window_wait(program_path, x)
+def check_start(program_path, x, env, name, wanted, failures, bus=None):
+    """The window opens, every press rolls, exit code 0 on close and one line,
+    with wanted and the deadline in it; what bus, the one that does not answer
+    (Contacts or StoppedBus), saw of the program passes check_contacts."""
+    mark = bus.mark() if bus is not None else 0
     try:
-        with TwinStart(program_path) as twin:
-            program = Program(program_path, x, env, PATIENCE)
+        program = Program(program_path, x, env, WINDOW_WAIT)
     except (TimeoutError, RuntimeError) as error:
         failures.append(f"{name}: {error}")
-        return
-    if twin.opened is not None:
-        allowed = max(allowed, DEADLINE + TWIN_SPREAD * twin.opened)
-    try:
-        if program.opened > allowed:
-            failures.append(f"{name}: the window opened in {program.opened:.2f} s, wanted within "
-                            f"{allowed:.2f} s (a start with no bus beside it: {twin.opened} s)")
-        shown = presses(program, name, failures)
-        code, said = program.close()
-    finally:
-        program.finish()
-    print(f"{name}: the window opened in {program.opened:.2f} s (with no bus beside it: "
-          f"{twin.opened and round(twin.opened, 2)} s), presses shown after "
-          f"{[round(t) for t in shown]} ms, exit {code}, said {said}")
-    if code != 0:
-        failures.append(f"{name}: exit code {code} on close, wanted 0")
-    if len(said) != 1 or wanted not in said[0]:
-        failures.append(f"{name}: wanted one line about the {wanted}, got {said}")
+        program = None
+    if program is not None:
+        try:
+            shown = presses(program, name, failures)
+            code, said = program.close()
+        finally:
+            program.finish()
+        print(f"{name}: the window opened in {program.opened:.2f} s, presses shown after "
+              f"{[round(t) for t in shown]} ms, exit {code}, said {said}")
+        if code != 0:
+            failures.append(f"{name}: exit code {code} on close, wanted 0")
+        told = f"within {DEADLINE:g} s"
+        if len(said) != 1 or wanted not in said[0] or told not in said[0]:
+            failures.append(f"{name}: wanted one line about the {wanted} naming {told!r}, "
+                            f"got {said}")
+    if bus is not None:
+        check_contacts(name, bus, mark, failures)
 
 
 def check_buses_that_stop(program, failures):
+    contacts = Contacts()
     with tempfile.TemporaryDirectory() as folder, Xvfb(width=1024, height=768) as x, \
             AccessibilityBus() as bus, \
-            silent_server(os.path.join(folder, "stalls"), authenticating=True) as stalls:
+            silent_server(os.path.join(folder, "stalls"), authenticating=True,
+                          contacts=contacts) as stalls:
         bus.flag_screen_reader()
         stalling = f"unix:path={stalls}"
         flagged = qt_accessible_environment(x, bus)
@@ -268,13 +243,15 @@ def check_buses_that_stop(program, failures):
             for name, env in [("accessibility bus stopped, screen reader flagged", flagged),
                               ("accessibility bus stopped, QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
                                always_on)]:
-                check_start(program, x, env, name, "accessibility bus", failures)
+                check_start(program, x, env, name, "accessibility bus", failures,
+                            StoppedBus(bus.address))
         with root_property(x, stalling):
             check_start(program, x, flagged,
                         "the X root window's AT_SPI_BUS authenticating, then silent",
-                        "accessibility bus", failures)
+                        "accessibility bus", failures, contacts)
         check_start(program, x, dict(always_on, AT_SPI_BUS_ADDRESS=stalling),
-                    "AT_SPI_BUS_ADDRESS authenticating, then silent", "accessibility bus", failures)
+                    "AT_SPI_BUS_ADDRESS authenticating, then silent", "accessibility bus", failures,
+                    contacts)
         with stopped(bus.launcher.pid):
             check_start(program, x, flagged, "launcher stopped, screen reader flagged", "launcher",
                         failures)
@@ -285,6 +262,16 @@ def keys_heard(reader):
     and Orca 48 alike write a line opening so for each press and release."""
     with reader.lock:
         return sum(1 for line in reader.lines if line.startswith("KEYBOARD_EVENT:"))
+
+
+def keys_heard_since(reader, heard, wanted):
+    """How many key events Orca has been given since it had heard heard,
+    waiting up to PATIENCE for wanted of them: a busy Orca writes its log
+    late, and a pause in its speech says nothing of its keys."""
+    deadline = time.monotonic() + PATIENCE
+    while keys_heard(reader) - heard < wanted and time.monotonic() < deadline:
+        time.sleep(0.05)
+    return keys_heard(reader) - heard
 
 
 def check_bus_stops_under_orca(program_path, failures):
@@ -304,8 +291,7 @@ def check_bus_stops_under_orca(program_path, failures):
             reader.quiet(0.5)
             heard = keys_heard(reader)
             shown["Orca back"] = presses(program, f"{name}, Orca back", failures)
-            reader.quiet(0.5)
-            heard_back = keys_heard(reader) - heard
+            heard_back = keys_heard_since(reader, heard, PRESSES)
             daemon = bus.daemon()
             with stopped(daemon):
                 shown["bus stopped"] = presses(program, f"{name}, bus stopped", failures)
@@ -321,14 +307,10 @@ def check_bus_stops_under_orca(program_path, failures):
     if heard_back < PRESSES:
         failures.append(f"{name}: once back, Orca heard {heard_back} key events of {PRESSES} "
                         "presses")
-    for what in ("bus stopped", "bus killed"):
-        # The first presses find out that the bus has stopped.
-        later = shown[what][2:]
-        if later and statistics.median(later) > PRESS_BUDGET_MS:
-            failures.append(f"{name}: presses with the {what} took "
-                            f"{[round(t) for t in shown[what]]} ms to show")
-    if len(said) > 1:
-        failures.append(f"{name}: said {in_short(said)}, wanted one line at most")
+    # A press that waited in vain for the stopped bus is told, and presses
+    # wait no more; said once in all, whether Orca's stop or the bus's came first.
+    if len(said) != 1 or KEYS_FREED not in said[0]:
+        failures.append(f"{name}: said {in_short(said)}, wanted one line: {KEYS_FREED!r}")
     if code != 0:
         failures.append(f"{name}: exit code {code} on close, wanted 0")
 

@@ -26,14 +26,16 @@ from concurrent.futures import ThreadPoolExecutor
 from Xlib import X
 from Xlib.ext import xtest
 
-from a11y_faults_e2e import check_start
+from a11y_faults_e2e import DEADLINE, check_start
 from session_bus import private_session_bus
-from stalling_bus import silent_server, silent_tcp_buses
+from stalling_bus import Contacts, StoppedBus, silent_server, silent_tcp_buses
 from x11_session import Xvfb
 from verdict import verdict
 
-# A person gives up on a window that has not opened by then.
-WINDOW_WAIT = 5.0
+# A person gives up on a window that has not opened by then: far past a start
+# with a silent server on two busy cores (under 2 s), far short of the 25 s
+# libdbus itself would wait. The exact times are scripts/bench's.
+WINDOW_WAIT = 10.0
 # Rounds of the X server dying under a click storm, and how many run at once.
 SERVER_DEATHS, AT_ONCE = 50, 8
 
@@ -120,23 +122,27 @@ def open_and_close(program, failures, x, env, name, wait):
 
 def check_opens_and_says(program, failures, x, env, name, wanted):
     """The window opens within WINDOW_WAIT and the program says one line, with
-    wanted in it; the window then closes as usual."""
+    wanted and its deadline in it; the window then closes as usual."""
     lines = said_lines(open_and_close(program, failures, x, env, name, WINDOW_WAIT))
     print(f"{name}: said {lines}")
-    if len(lines) != 1 or wanted not in lines[0]:
-        failures.append(f"{name}: wanted one line about the {wanted}, got {lines}")
+    told = f"within {DEADLINE:g} s"
+    if len(lines) != 1 or wanted not in lines[0] or told not in lines[0]:
+        failures.append(f"{name}: wanted one line about the {wanted} naming {told!r}, got {lines}")
 
 
 def check_silent_session_bus(program, failures):
     """A bus that takes the connection and never answers, however the session
     names it, over a UNIX socket or TCP, one that answers authentication and
     never Hello, and a real bus stopped with SIGSTOP: none holds the window
-    back, and each is told."""
+    back, and each is told. Our own silent buses see the probe alone."""
     abstract = f"duel-silent-bus-{os.getpid()}"
+    contacts = Contacts()
     with tempfile.TemporaryDirectory() as runtime, Xvfb() as x, \
-            silent_server(os.path.join(runtime, "bus")), silent_server("\0" + abstract), \
-            silent_server(os.path.join(runtime, "stalls"), authenticating=True) as stalls, \
-            silent_tcp_buses(runtime) as (tcp, nonce_tcp):
+            silent_server(os.path.join(runtime, "bus"), contacts=contacts), \
+            silent_server("\0" + abstract, contacts=contacts), \
+            silent_server(os.path.join(runtime, "stalls"), authenticating=True,
+                          contacts=contacts) as stalls, \
+            silent_tcp_buses(runtime, contacts) as (tcp, nonce_tcp):
         path = os.path.join(runtime, "bus")
         escaped = path.replace("/", "%2f")
         user_bus = {k: v for k, v in x.environment(XDG_RUNTIME_DIR=runtime).items()
@@ -155,11 +161,11 @@ def check_silent_session_bus(program, failures):
                 ("bus silent after authentication",
                  x.environment(DBUS_SESSION_BUS_ADDRESS=f"unix:path={stalls}")),
                 ("silent user bus", user_bus)]:
-            check_start(program, x, env, name, "session bus", failures)
+            check_start(program, x, env, name, "session bus", failures, contacts)
         with private_session_bus() as (address, bus):
             bus.send_signal(signal.SIGSTOP)
             check_start(program, x, x.environment(DBUS_SESSION_BUS_ADDRESS=address),
-                        "stopped session bus", "session bus", failures)
+                        "stopped session bus", "session bus", failures, StoppedBus(address))
             bus.send_signal(signal.SIGCONT)
             # The same bus answering: the program takes it and says nothing.
             check_runs_quietly(program, failures, x, x.environment(DBUS_SESSION_BUS_ADDRESS=address),

@@ -1,23 +1,28 @@
 """Servers that take a connection and then never answer, as a stopped or
 wedged daemon does: silent from the first byte, on a UNIX socket or over TCP,
 or a bus that goes through D-Bus's authentication and then answers nothing,
-not even Hello."""
+not even Hello. Each server can keep a record of who came and when they hung
+up, as the only witness of what a client did with a bus that never answered.
+"""
 
 import contextlib
 import os
 import socket
+import subprocess
 import threading
+import time
 
 GUID = "0123456789abcdef0123456789abcdef"
 
 
 def authenticate(connection):
-    """Says yes to whatever the client's SASL handshake asks, until BEGIN."""
+    """Says yes to whatever the client's SASL handshake asks, until BEGIN;
+    whether BEGIN came."""
     pending = b""
     while True:
         chunk = connection.recv(4096)
         if not chunk:
-            return
+            return False
         pending += chunk
         while b"\r\n" in pending:
             line, pending = pending.split(b"\r\n", 1)
@@ -27,33 +32,112 @@ def authenticate(connection):
             elif line.startswith(b"NEGOTIATE_UNIX_FD"):
                 connection.sendall(b"AGREE_UNIX_FD\r\n")
             elif line.startswith(b"BEGIN"):
-                return
+                return True
+
+
+class Contact:
+    """One connection a silent server took: when, whether its client went
+    through authentication to its first call, and when it hung up."""
+
+    def __init__(self):
+        self.came = time.monotonic()
+        self.authenticated = False
+        self.hung_up = None
+        self.gone = threading.Event()
+
+    def leave(self):
+        self.hung_up = time.monotonic()
+        self.gone.set()
+
+    def held(self, patience):
+        """Seconds from the connection to the hang-up, or None where the client
+        still holds it after patience seconds."""
+        if not self.gone.wait(timeout=patience):
+            return None
+        return self.hung_up - self.came
+
+
+class Contacts:
+    """The connections that one or more silent servers took, in order."""
+
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._taken = []
+
+    def add(self):
+        contact = Contact()
+        with self._lock:
+            self._taken.append(contact)
+        return contact
+
+    def mark(self):
+        with self._lock:
+            return len(self._taken)
+
+    def connections(self, mark):
+        """How many came since mark."""
+        with self._lock:
+            return len(self._taken) - mark
+
+    def holds(self, mark, patience):
+        """held(patience) of each connection since mark that went through
+        authentication: a call then waits for its answer as long as its client
+        lets it, where a client still authenticating waits as libdbus does."""
+        with self._lock:
+            taken = self._taken[mark:]
+        return [contact.held(patience) for contact in taken if contact.authenticated]
+
+
+class StoppedBus:
+    """What a bus stopped with SIGSTOP saw: the connections waiting in its
+    listening socket's queue, which the kernel keeps, hung up or not, until the
+    bus takes them. How long each was held it cannot tell."""
+
+    def __init__(self, address):
+        # unix:path=... or unix:abstract=..., as dbus-daemon prints it
+        where = dict(part.split("=", 1) for part in address.split(":", 1)[1].split(","))
+        self.socket = where["path"] if "path" in where else "@" + where["abstract"]
+
+    def mark(self):
+        listening = subprocess.run(["ss", "-xlH", "src", self.socket], capture_output=True,
+                                   text=True, check=True).stdout.split()
+        return int(listening[2])
+
+    def connections(self, mark):
+        return self.mark() - mark
+
+    def holds(self, mark, patience):
+        return []
 
 
 @contextlib.contextmanager
-def silent_server(address, family=socket.AF_UNIX, authenticating=False):
+def silent_server(address, family=socket.AF_UNIX, authenticating=False, contacts=None):
     """A socket bound to address ('\\0' first for the abstract namespace; a
     (host, port) pair for TCP) that takes every connection and never says a
-    word, or only the words of authentication. Yields the address it listens
-    at."""
+    word, or only the words of authentication, noting each in contacts where
+    given. Yields the address it listens at."""
     listener = socket.socket(family, socket.SOCK_STREAM)
     listener.bind(address)
     listener.listen(16)
     taken = []
 
-    def serve(connection):
+    def serve(connection, contact):
         with contextlib.suppress(OSError):
-            authenticate(connection)
+            if authenticating and authenticate(connection) and contact is not None:
+                contact.authenticated = True
             while connection.recv(4096):  # read and never answer
                 pass
+        if contact is not None:
+            contact.leave()
 
     def take():
         with contextlib.suppress(OSError):  # closed when the block ends
             while True:
                 connection = listener.accept()[0]
                 taken.append(connection)
-                if authenticating:
-                    threading.Thread(target=serve, args=(connection,), daemon=True).start()
+                contact = contacts.add() if contacts is not None else None
+                if authenticating or contact is not None:
+                    threading.Thread(target=serve, args=(connection, contact), daemon=True).start()
 
     threading.Thread(target=take, daemon=True).start()
     try:
@@ -68,10 +152,10 @@ def silent_server(address, family=socket.AF_UNIX, authenticating=False):
 
 
 @contextlib.contextmanager
-def silent_tcp_buses(folder):
+def silent_tcp_buses(folder, contacts=None):
     """(tcp address, nonce-tcp address) of one silent peer on the loopback, the
     nonce file for the second written in folder."""
-    with silent_server(("127.0.0.1", 0), socket.AF_INET) as (host, port):
+    with silent_server(("127.0.0.1", 0), socket.AF_INET, contacts=contacts) as (host, port):
         nonce = os.path.join(folder, "nonce")
         with open(nonce, "wb") as out:
             out.write(os.urandom(16))

@@ -1,47 +1,39 @@
 #!/usr/bin/env bash
 # What a first run shows of installing: one line saying what and why, the
 # package manager's output in the log, and the log's tail only on failure.
-# The package manager is replaced by fakes that print as much as a real one.
+# The package manager is a stand-in (package_manager.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/tests/scripts/verdict.sh"
+source "$root/tests/scripts/package_manager.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-mkdir "$work/bin"
-cat >"$work/bin/apt-get" <<'FAKE'
-#!/bin/sh
-for i in $(seq 300); do echo "Unpacking package-$i ..."; done
-[ "$1" = update ] || [ -z "${FAKE_APT_FAILS:-}" ] || { echo "E: Unable to locate package"; exit 100; }
-FAKE
-cat >"$work/bin/dpkg-query" <<'FAKE'
-#!/bin/sh
-[ -n "${FAKE_INSTALLED:-}" ] && printf 'install ok installed'
-FAKE
-cat >"$work/bin/dpkg" <<'FAKE'
-#!/bin/sh
-[ "$1" = --print-foreign-architectures ] || for i in $(seq 50); do echo "dpkg: line $i"; done
-FAKE
-# The archive has every package but those named in FAKE_ABSENT; as the real
-# one, it writes its version table after the candidate.
-cat >"$work/bin/apt-cache" <<'FAKE'
-#!/bin/sh
-case " ${FAKE_ABSENT:-} " in
-*" $2 "*) printf '%s:\n  Installed: (none)\n  Candidate: (none)\n' "$2" ;;
-*) printf '%s:\n  Installed: (none)\n  Candidate: 1.0-1\n' "$2" ;;
-esac
-sleep 0.2
-printf '  Version table:\n     1.0-1 500\n'
-FAKE
-printf '#!/bin/sh\necho 0\n' >"$work/bin/id"
-chmod +x "$work/bin/"*
+standin_package_manager "$work"
 
-# Runs ensure_packages or ensure_i386_architecture with the fakes, in the
+# Runs ensure_packages or ensure_i386_architecture with the stand-ins, in the
 # scripts' own shell options; its output in $work/out, its status in $status.
 run() {
-    status=0
-    env PATH="$work/bin:$PATH" DUEL_INSTALL_LOG="$work/install.log" \
-        bash -euo pipefail -c 'source "$0/scripts/lib/packages.sh" && "$@"' "$root" "$@" >"$work/out" 2>&1 || status=$?
+    start_run "$@"
+    finish_run
+}
+
+# start_run ARG...: run in the background; finish_run waits for it. Its
+# status is written to $work/status as it ends.
+start_run() {
+    rm -f "$work/status"
+    : >"$work/out"
+    {
+        local ended=0
+        env DUEL_INSTALL_LOG="$work/install.log" \
+            bash -euo pipefail -c 'source "$0/scripts/lib/packages.sh" && "$@"' "$root" "$@" >"$work/out" 2>&1 || ended=$?
+        echo "$ended" >"$work/status"
+    } &
+    running=$!
+}
+finish_run() {
+    wait "$running"
+    status=$(cat "$work/status")
 }
 
 rm -f "$work/install.log"
@@ -55,11 +47,42 @@ rm -f "$work/install.log"
 FAKE_APT_FAILS=1 run ensure_packages "to build Duel" no-such-package
 [ "$status" -ne 0 ] || fail "a failed install returned 0"
 grep -q 'E: Unable to locate package' "$work/out" || fail "a failed install hides the error: $(cat "$work/out")"
+grep -q '^Installing no-such-package failed' "$work/out" || fail "a failed install does not say what failed: $(cat "$work/out")"
 grep -q 'Unpacking package-1 ' "$work/out" && fail "a failed install shows more than the log's tail"
 [ "$(wc -l <"$work/out")" -le 25 ] || fail "a failed install printed $(wc -l <"$work/out") lines"
 
-FAKE_INSTALLED=1 run ensure_packages "to build Duel" cmake
-[ -s "$work/out" ] && fail "nothing to install, yet it printed: $(cat "$work/out")"
+# Another package manager holding a lock (an install in another terminal, the
+# automatic updates): the install waits for it, saying once what it waits
+# for, and goes on once it lets go. apt-get update takes the lists' lock, an
+# install dpkg's frontend lock.
+for lock in dpkg/lock-frontend lists/lock; do
+    rm -f "$work/install.log"
+    : >"$STANDIN_CALLS"
+    hold_lock "$work/$lock"
+    holder=$lock_holder_PID
+    start_run ensure_packages "to build Duel" cmake g++
+    until grep -q '^Waiting' "$work/out" || [ -e "$work/status" ]; do sleep 0.1; done
+    release_lock
+    finish_run
+    [ "$status" -eq 0 ] || fail "an install while $lock was held returned $status: $(cat "$work/out")"
+    grep -q "^Waiting up to 10 min for .*(process $holder) .*(it holds $work/$lock)\$" "$work/out" ||
+        fail "an install while $lock was held did not say what it waits for: $(cat "$work/out")"
+    [ "$(wc -l <"$work/out")" -eq 2 ] || fail "an install while $lock was held printed: $(head -5 "$work/out")"
+    grep -v -- '-o DPkg::Lock::Timeout=600 ' "$STANDIN_CALLS" &&
+        fail "apt-get was not given the lock's time-out (above)"
+done
+
+# dpkg's states of a package in use, and of one that is not (yet).
+for state in installed triggers-pending triggers-awaited; do
+    : >"$STANDIN_CALLS"
+    FAKE_STATUS=$state run ensure_packages "to build Duel" cmake
+    [ -s "$work/out" ] && fail "cmake $state counts as missing: $(cat "$work/out")"
+    [ -s "$STANDIN_CALLS" ] && fail "cmake $state, yet apt-get ran: $(cat "$STANDIN_CALLS")"
+done
+for state in unpacked half-configured half-installed config-files; do
+    FAKE_STATUS=$state run ensure_packages "to build Duel" cmake
+    grep -q '^Installing cmake to build Duel' "$work/out" || fail "cmake $state counts as installed: $(cat "$work/out")"
+done
 
 # A package the program only recommends, missing from the archive: the rest
 # is installed, and what its absence means is said once, not on the next run.

@@ -3,13 +3,18 @@
 # the script must reuse that tree, which it cannot when the two name different
 # generators. And scripts/run first on a machine without the test libraries,
 # then scripts/test in the same tree: the first builds only the program, the
-# second the tests too. Runs the real presets and scripts on a project of a
-# few lines, so that it takes seconds.
+# second the tests too; then scripts/run again, which must leave that tree's
+# tests on for a scripts/test or scripts/check beside it. Runs the real
+# presets and scripts on a project of a few lines, so that it takes seconds,
+# with a stand-in package manager that has every package installed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/tests/scripts/verdict.sh"
+source "$root/tests/scripts/package_manager.sh"
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
+standin_package_manager "$tree/package-manager"
+export FAKE_STATUS=installed
 
 cp -r "$root/CMakePresets.json" "$root/scripts" "$tree/"
 mkdir "$tree/cmake"
@@ -44,6 +49,12 @@ grep -q 'tests passed, 0 tests failed out of 1$' script.log || {
     fail "scripts/test after scripts/run in the same tree ran not the one test:"
     cat script.log
 }
+DISPLAY=:probe scripts/run >script.log 2>&1 </dev/null || {
+    fail "scripts/run after scripts/test:"
+    cat script.log
+}
+grep -qx 'DUEL_BUILD_TESTS:BOOL=ON' build/default/CMakeCache.txt ||
+    fail "scripts/run took the tests out of the tree that scripts/test made: $(grep DUEL_BUILD build/default/CMakeCache.txt)"
 rm -rf build
 
 for preset in default windows-x86; do
@@ -59,4 +70,5 @@ done
 if grep -rnE '^[^#]*cmake .*(-G|--generator)' scripts; then
     fail "a script names a generator of its own (above)"
 fi
+[ -s "$STANDIN_CALLS" ] && fail "the scripts ran apt-get with every package installed: $(cat "$STANDIN_CALLS")"
 verdict

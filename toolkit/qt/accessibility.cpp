@@ -4,25 +4,16 @@
 // button answers with its description of its own, told when the toolkit says.
 
 #include "backend.h"
-#include "start_up.h"
+#include "qt_quirks.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
-#include <QDBusVariant>
-#include <QLibraryInfo>
 #include <QMetaObject>
 #include <QPointer>
-#include <QVersionNumber>
 
 #include <algorithm>
-#include <cstring>
 #include <unordered_map>
 
 namespace vcl {
@@ -202,38 +193,6 @@ QAccessibleInterface* Factory(const QString&, QObject* object) {
     return nullptr;
 }
 
-// Qt 6.4's AT-SPI bridge sends a reference to the object as a description
-// change's value, where the new words belong; later bridges send the words,
-// and from 6.8 on the event is left to Qt. Either way one event goes out, as
-// Qt sends none of its own for this button.
-bool BridgeSendsTheWords() {
-    return QLibraryInfo::version() >= QVersionNumber(6, 8);
-}
-
-// The AT-SPI event Qt's bridge would send, with the words as its value, sent
-// through the bridge's own connection to the accessibility bus, so that a
-// screen reader finds the object it names in the program.
-void SendDescriptionChange(QAccessibleInterface& object, const QString& words) {
-    QDBusConnection bus(QStringLiteral("a11y")); // the bridge's connection's name
-    if (!bus.isConnected()) {
-        return;
-    }
-    QDBusMessage event = QDBusMessage::createSignal(
-        QStringLiteral("/org/a11y/atspi/accessible/") +
-            QString::number(QAccessible::uniqueId(&object)),
-        QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"));
-    QDBusArgument application;
-    application.beginStructure();
-    application << bus.baseService() << QDBusObjectPath("/org/a11y/atspi/accessible/root");
-    application.endStructure();
-    event << QStringLiteral("accessible-description") << 0 << 0
-          << QVariant::fromValue(QDBusVariant(words)) << QVariant::fromValue(application);
-    bus.send(event);
-}
-
-// Qt's bridge registers itself on its bus as the device event controller.
-constexpr const char* kDeviceEventController = "/org/a11y/atspi/registry/deviceeventcontroller";
-
 FormAccessible& FormInterface(FormWindow& window) {
     return static_cast<FormAccessible&>(*QAccessible::queryAccessibleInterface(&window));
 }
@@ -264,8 +223,7 @@ public:
 
 } // namespace
 
-FormWindow::FormWindow(const GraphicControls& graphics)
-    : graphics_(graphics) {
+void InstallAccessibility() {
     static const bool installed = [] {
         QAccessible::installFactory(Factory);
         static FocusRetold focusRetold;
@@ -291,77 +249,9 @@ void NotifyNameChange(TForm& form, std::size_t labelIndex) {
 
 } // namespace backend
 
-namespace {
-
-// The bridge's key filter on the application is its application adaptor.
-void StopPassingKeys() {
-    const QObject* bridge = QDBusConnection(QStringLiteral("a11y"))
-                                .objectRegisteredAt(QLatin1String(kDeviceEventController));
-    if (bridge == nullptr) {
-        return;
-    }
-    for (QObject* part : bridge->findChildren<QObject*>()) {
-        if (std::strcmp(part->metaObject()->className(), "QSpiApplicationAdaptor") == 0) {
-            QCoreApplication::instance()->removeEventFilter(part);
-        }
-    }
-}
-
-// How long the registry may take to answer a ping before it counts as gone.
-constexpr int kRegistryAnswerMs = 200;
-
-// On the main thread only.
-struct KeyPassing {
-    bool asking = false;
-    bool told = false;
-};
-KeyPassing keyPassing;
-
-} // namespace
-
-// Qt's bridge holds each key press back, up to 100 ms, until the registry on
-// the accessibility bus says whether a screen reader takes it. A press it did
-// not take in time may be a busy screen reader, whom the registry waits for,
-// or a bus or registry that has stopped, which would cost every press that
-// long: the registry itself is asked, and where it does not answer either,
-// the bridge no longer holds presses back.
-void CheckKeysReachScreenReaders() {
-    if (keyPassing.asking) {
-        return;
-    }
-    keyPassing.asking = true;
-    const QDBusMessage ping = QDBusMessage::createMethodCall(
-        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
-        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
-    auto* answer = new QDBusPendingCallWatcher( // deleted once it has answered
-        QDBusConnection(QStringLiteral("a11y")).asyncCall(ping, kRegistryAnswerMs),
-        QCoreApplication::instance());
-    QObject::connect(answer, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher* call) {
-        keyPassing.asking = false;
-        call->deleteLater();
-        if (!call->isError()) {
-            return;
-        }
-        StopPassingKeys();
-        // Said once in all: the bridge takes its filter back when its
-        // registry speaks again, and may lose it again.
-        if (!keyPassing.told) {
-            keyPassing.told = true;
-            TellUser("the screen readers' registry stopped answering on the accessibility bus; "
-                     "key presses no longer wait for it");
-        }
-    });
-}
-
 void TellDescription(ButtonWidget& button) {
-    if (!QAccessible::isActive()) {
-        return;
-    }
-    if (BridgeSendsTheWords()) {
-        QAccessibleEvent event(&button, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&event);
-    } else {
-        SendDescriptionChange(*QAccessible::queryAccessibleInterface(&button), button.description);
+    if (QAccessible::isActive()) {
+        SendDescriptionChanged(button, button.description);
     }
 }
 

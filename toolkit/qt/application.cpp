@@ -1,7 +1,7 @@
 #include "backend.h"
-#include "harmless_notices.h"
+#include "desktop.h"
+#include "environment.h"
 #include "scale.h"
-#include "start_up.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -13,8 +13,6 @@
 #include <QResource>
 #include <QStyleFactory>
 
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -36,29 +34,12 @@ void KeepQtFromScaling() {
     unsetenv("QT_SCREEN_SCALE_FACTORS"); // NOLINT(concurrency-mt-unsafe)
 }
 
-// A display server that goes away while Qt writes to it would end the program
-// with a signal and no word; ignored, the write fails and Qt's error path
-// reports the broken connection.
-void SurviveBrokenConnections() {
-    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
-}
-
 void MakeTahomaAvailable() {
     if (QFontDatabase::families().contains(QStringLiteral("Tahoma"))) {
         return;
     }
     if (QFileInfo::exists(QString::fromUtf8(kWineTahoma))) {
         QFontDatabase::addApplicationFont(QString::fromUtf8(kWineTahoma));
-    }
-}
-
-// While Qt starts, what it says is held back: its platform plugins' complaints
-// (some, like Wayland's, under no category) and its note that the session has
-// no XDG_RUNTIME_DIR. If it cannot start at all, the user gets one line saying
-// why instead of an abort and advice to reinstall.
-void ReportStartFailure(QtMsgType type, const QMessageLogContext&, const QString&) {
-    if (type == QtFatalMsg) {
-        EndForFailedPlatform();
     }
 }
 
@@ -103,33 +84,11 @@ void SendWhatQtQueued(const QDBusConnection& bus) {
 
 } // namespace
 
-// The environment is changed only before Qt starts any thread, so reading it
-// is safe at any time.
-const char* Variable(const char* name) {
-    return std::getenv(name); // NOLINT(concurrency-mt-unsafe)
-}
-
-void SetVariable(const char* name, const char* value) {
-    setenv(name, value, 1); // NOLINT(concurrency-mt-unsafe): no thread yet
-}
-
-void TellUser(const std::string& sentence) {
-    // Nothing is left to do if stderr itself fails.
-    static_cast<void>(std::fprintf(stderr, "duel: %s\n", sentence.c_str()));
-}
-
 void TApplication::Impl::Start() {
-    SurviveBrokenConnections();
     KeepQtFromScaling();
-    CheckFontDpiSetting();
-    ChoosePlatform();
-    ChooseBuses();
-    const QtMessageHandler previous = qInstallMessageHandler(ReportStartFailure);
-    application = std::make_unique<QApplication>(argc, argv.data());
-    PassOnAllButHarmlessNotices(previous);
-    SortQtMessages();
-    WatchX11Connection();
-    dotsPerInch = UsableScreenDotsPerInch();
+    QtOnDesktop qt = StartQtOnDesktop(argc, argv.data());
+    application = std::move(qt.application);
+    dotsPerInch = qt.dotsPerInch;
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setWindowIcon(ApplicationIcon(ScaleFactor(dotsPerInch)));
     QGuiApplication::setDesktopFileName(QStringLiteral("duel"));

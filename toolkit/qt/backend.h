@@ -61,13 +61,9 @@ public:
 // Tells assistive technology the button's new description, with the words.
 void TellDescription(ButtonWidget& button);
 
-// Where Qt's bridge said a key press was not taken in time: key presses no
-// longer wait for the screen readers' registry if it does not answer either.
-void CheckKeysReachScreenReaders();
-
-// Holds back Qt's notices that the program answers itself (qt_messages.cpp);
-// once Qt has started.
-void SortQtMessages();
+// Qt finds the form's and the button's accessible interfaces through the
+// toolkit's factory; installed once, when the first form is made.
+void InstallAccessibility();
 
 struct TForm::Impl {
     GraphicControls graphics;

@@ -2,6 +2,11 @@
 #include "scale.h"
 
 #include <QFont>
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
+#include <QStaticText>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +22,43 @@ QFont LoadFont(const TFontDescription& description, int designDpi, double dotsPe
 }
 
 } // namespace
+
+FormWindow::FormWindow(const GraphicControls& graphics)
+    : graphics_(graphics) {
+    InstallAccessibility();
+}
+
+const CaptionLayout& FormWindow::Layout(const std::string& caption) {
+    auto cached = captions_.find(caption);
+    if (cached == captions_.end()) {
+        const QString text = ToQString(caption);
+        QStaticText laidOut(text);
+        laidOut.setTextFormat(Qt::PlainText);
+        laidOut.prepare(QTransform(), font());
+        const QSize size =
+            QFontMetrics(font()).boundingRect(QRect(), Qt::AlignLeft | Qt::AlignTop, text).size();
+        cached = captions_.emplace(caption, CaptionLayout{laidOut, size}).first;
+    }
+    return cached->second;
+}
+
+void FormWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        captions_.clear();
+    }
+    QWidget::changeEvent(event);
+}
+
+void FormWindow::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const QRegion& dirty = event->region();
+    PaintLabels(
+        graphics_, [&](const TRect& bounds) { return dirty.intersects(ToQRect(bounds)); },
+        [&](const TLabel::Impl& label) {
+            painter.setPen(ToQColor(label.color, palette()));
+            painter.drawStaticText(label.bounds.left, label.bounds.top, Layout(label.caption).text);
+        });
+}
 
 TForm::TForm(TComponent* AOwner, const TFormDescription& description)
     : TComponent(AOwner)

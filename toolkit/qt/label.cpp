@@ -1,51 +1,14 @@
 #include "backend.h"
 #include "scale.h"
 
-#include <QFontMetrics>
-#include <QPaintEvent>
-#include <QPainter>
+#include <QMetaObject>
 #include <QRegion>
-#include <QStaticText>
 
 #include <algorithm>
 #include <numeric>
 #include <vector>
 
-namespace vcl {
-
-const CaptionLayout& FormWindow::Layout(const std::string& caption) {
-    auto cached = captions_.find(caption);
-    if (cached == captions_.end()) {
-        const QString text = ToQString(caption);
-        QStaticText laidOut(text);
-        laidOut.setTextFormat(Qt::PlainText);
-        laidOut.prepare(QTransform(), font());
-        const QSize size =
-            QFontMetrics(font()).boundingRect(QRect(), Qt::AlignLeft | Qt::AlignTop, text).size();
-        cached = captions_.emplace(caption, CaptionLayout{laidOut, size}).first;
-    }
-    return cached->second;
-}
-
-void FormWindow::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange) {
-        captions_.clear();
-    }
-    QWidget::changeEvent(event);
-}
-
-void FormWindow::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
-    const QRegion& dirty = event->region();
-    PaintLabels(
-        graphics_, [&](const TRect& bounds) { return dirty.intersects(ToQRect(bounds)); },
-        [&](const TLabel::Impl& label) {
-            painter.setPen(ToQColor(label.color, palette()));
-            painter.drawStaticText(label.bounds.left, label.bounds.top, Layout(label.caption).text);
-        });
-}
-
-namespace backend {
+namespace vcl::backend {
 
 // The signature is every backend's (graphic_controls.h).
 // cppcheck-suppress [constParameter, constParameterReference]
@@ -76,6 +39,4 @@ void ScheduleRepaint(TForm& form) {
         &form.Backend().window, [&form] { RepaintChanged(form); }, Qt::QueuedConnection);
 }
 
-} // namespace backend
-
-} // namespace vcl
+} // namespace vcl::backend

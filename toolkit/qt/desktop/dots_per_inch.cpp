@@ -1,5 +1,8 @@
+#include "dots_per_inch.h"
+
+#include "environment.h"
 #include "scale.h"
-#include "start_up.h"
+#include "x11.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

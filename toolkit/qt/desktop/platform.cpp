@@ -1,19 +1,28 @@
-#include "start_up.h"
+#include "platform.h"
+
+#include "deadline.h"
+#include "environment.h"
 
 #include <QDir>
 #include <QLibraryInfo>
 #include <QStringList>
 
-#include <array>
+#include <poll.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
+#include <memory>
 #include <string>
 
 namespace vcl {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // Qt tries the platforms QT_QPA_PLATFORM names in turn; without it, X11,
 // unless the session's type says Wayland.
@@ -31,45 +40,72 @@ std::string WaylandDisplay() {
     return IsSet(name) ? name : "wayland-0";
 }
 
-// Where libwayland looks for the compositor.
-std::optional<std::string> WaylandSocket() {
-    std::string display = WaylandDisplay();
-    if (display.front() == '/') {
-        return display;
+struct Disconnect {
+    void operator()(wl_display* display) const { wl_display_disconnect(display); }
+};
+
+struct DestroyCallback {
+    void operator()(wl_callback* callback) const { wl_callback_destroy(callback); }
+};
+
+constexpr wl_callback_listener kSyncListener{
+    [](void* answered, wl_callback*, std::uint32_t) { *static_cast<bool*>(answered) = true; }};
+
+// Waits for the compositor to say something until deadline; false on timeout.
+bool AwaitEvents(wl_display& display, Clock::time_point deadline) {
+    while (true) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd watched{wl_display_get_fd(&display), POLLIN, 0};
+        const int ready = poll(&watched, 1, static_cast<int>(std::max<long long>(0, left.count())));
+        if (ready >= 0 || errno != EINTR) {
+            return ready > 0;
+        }
     }
-    const char* runtime = Variable("XDG_RUNTIME_DIR");
-    if (!IsSet(runtime)) {
-        return std::nullopt;
-    }
-    return std::string(runtime) + "/" + display;
 }
 
-// wl_display.sync, asking for callback object 2, which a compositor answers
-// at once: the object, the message's size and opcode, the new object.
-std::string SyncRequest() {
-    constexpr std::array<std::uint32_t, 3> words{1, 12U << 16U, 2};
-    std::string request(sizeof words, '\0');
-    std::memcpy(request.data(), words.data(), sizeof words);
-    return request;
+// Connects as Qt's plugin will and asks for a wl_display.sync, which a
+// compositor answers at once; true where no answer came by the deadline. One
+// that refuses or hangs up has not timed out: Qt fails at once there too.
+bool CompositorTimedOut(Clock::time_point deadline) {
+    const std::unique_ptr<wl_display, Disconnect> display(wl_display_connect(nullptr));
+    if (!display) {
+        return false;
+    }
+    bool answered = false;
+    const std::unique_ptr<wl_callback, DestroyCallback> sync(wl_display_sync(display.get()));
+    wl_callback_add_listener(sync.get(), &kSyncListener, &answered);
+    while (!answered) {
+        while (wl_display_prepare_read(display.get()) != 0) {
+            wl_display_dispatch_pending(display.get());
+        }
+        wl_display_flush(display.get());
+        if (!AwaitEvents(*display, deadline)) {
+            wl_display_cancel_read(display.get());
+            return true;
+        }
+        if (wl_display_read_events(display.get()) != 0 ||
+            wl_display_dispatch_pending(display.get()) < 0) {
+            return false;
+        }
+    }
+    return false;
 }
 
 // A compositor that never answers would hold the window back for ever: Qt's
-// Wayland plugin waits for its first answer with no time limit.
-void AvoidSilentCompositor() {
-    if (!QtTriesWaylandFirst()) {
-        return;
-    }
-    const std::optional<std::string> socket = WaylandSocket();
-    if (!socket || AskSocket(*socket, SyncRequest()) != SocketAnswer::Silent) {
+// Wayland plugin waits for its first answer with no time limit. One that
+// times out is left for the X display, or the program ends with a line.
+void ProbeWaylandCompositor() {
+    if (!QtTriesWaylandFirst() || !CompositorTimedOut(Clock::now() + kAnswerTimeout)) {
         return;
     }
     const long long seconds = kAnswerTimeout.count() / 1000;
+    const std::string compositor = "WAYLAND_DISPLAY=" + WaylandDisplay();
     const char* display = Variable("DISPLAY");
     if (!IsSet(display)) {
-        EndWithoutDisplay("WAYLAND_DISPLAY=" + WaylandDisplay() + " did not answer within " +
-                          std::to_string(seconds) + " s, DISPLAY is not set");
+        EndWithoutDisplay(compositor + " did not answer within " + std::to_string(seconds) +
+                          " s, DISPLAY is not set");
     }
-    TellUser("the Wayland compositor at " + *socket + " did not answer within " +
+    TellUser("the Wayland compositor " + compositor + " did not answer within " +
              std::to_string(seconds) + " s; using the X display DISPLAY=" + display + " instead");
     SetVariable("QT_QPA_PLATFORM", "xcb");
 }
@@ -138,7 +174,7 @@ void ChoosePlatform() {
         Variable("WAYLAND_DISPLAY") != nullptr) {
         SetVariable("QT_QPA_PLATFORM", "wayland");
     }
-    AvoidSilentCompositor();
+    ProbeWaylandCompositor();
 }
 
 } // namespace vcl

@@ -1,8 +1,10 @@
-// Of Qt's messages, only the notices known to be harmless stay off stderr,
-// each named by its category and exact text; whatever else Qt says, even under
-// the same category or in the same words under another, goes on.
+// Of Qt's messages, only the notices the table names stay off stderr, each
+// named by its category and its text; whatever else Qt says, even under the
+// same category or in the same words under another, goes on.
 
-#include "harmless_notices.h"
+#include "platform.h"
+#include "qt_messages.h"
+#include "qt_quirks.h"
 
 #include <QLoggingCategory>
 #include <QString>
@@ -33,13 +35,15 @@ void Record(QtMsgType, const QMessageLogContext&, const QString& text) {
     passedOn.push_back(text.toStdString());
 }
 
+// The filter is installed once in a process, on whatever handler was there.
 class HarmlessNoticesTest : public ::testing::TestWithParam<MessageRow> {
 protected:
-    void SetUp() override {
-        passedOn.clear();
-        vcl::PassOnAllButHarmlessNotices(Record);
+    static void SetUpTestSuite() {
+        qInstallMessageHandler(Record);
+        vcl::InstallQtMessageFilter(vcl::QtNotices());
     }
-    void TearDown() override { qInstallMessageHandler(nullptr); }
+    static void TearDownTestSuite() { qInstallMessageHandler(nullptr); }
+    void SetUp() override { passedOn.clear(); }
 };
 
 // Sent as Qt sends its own: a logging category's warning through QDebug.
@@ -102,9 +106,10 @@ class NoticesAfterXFailureTest : public ::testing::TestWithParam<XFailureRow> {}
 
 TEST_P(NoticesAfterXFailureTest, CountOnlyOnceTheConnectionFailed) {
     const XFailureRow& row = GetParam();
-    EXPECT_EQ(
-        vcl::IsHarmlessNotice("qt.qpa.xcb", QString::fromUtf8(row.text), row.xConnectionFailed),
-        row.harmless);
+    const vcl::MessageCircumstances now{.x11ConnectionFailed = row.xConnectionFailed};
+    EXPECT_EQ(vcl::MatchingNotice(vcl::QtNotices(), QtWarningMsg, "qt.qpa.xcb",
+                                  QString::fromUtf8(row.text), now) != nullptr,
+              row.harmless);
 }
 
 constexpr const char* shmFailure = "xcb_shm_create_segment() failed for size 131072";
@@ -123,5 +128,59 @@ INSTANTIATE_TEST_SUITE_P(
                       XFailureRow{"OtherNoticeOnceGone", "QXcbConnection: XCB error: 3 (BadWindow)",
                                   true, false}),
     [](const ::testing::TestParamInfo<XFailureRow>& row) { return std::string(row.param.name); });
+
+// Some notices the program answers itself, by a function of its own, and
+// while Qt starts it answers for all Qt says.
+struct AnswerRow {
+    const char* name;
+    QtMsgType type;
+    const char* category;
+    const char* text;
+    bool qtStarting;
+    bool matched;
+    void (*answer)();
+};
+
+void PrintTo(const AnswerRow& row, std::ostream* out) {
+    *out << row.category << ": " << row.text << (row.qtStarting ? " (while Qt starts)" : "");
+}
+
+class AnsweredNoticesTest : public ::testing::TestWithParam<AnswerRow> {};
+
+TEST_P(AnsweredNoticesTest, GoToTheirAnswer) {
+    const AnswerRow& row = GetParam();
+    const vcl::QtNotice* notice =
+        vcl::MatchingNotice(vcl::QtNotices(), row.type, row.category, QString::fromUtf8(row.text),
+                            {.qtStarting = row.qtStarting});
+    ASSERT_EQ(notice != nullptr, row.matched);
+    if (notice != nullptr) {
+        EXPECT_EQ(notice->answer, row.answer);
+    }
+}
+
+constexpr const char* keyEventError =
+    "QSpiApplication::keyEventError  \"org.freedesktop.DBus.Error.NoReply\"";
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, AnsweredNoticesTest,
+    ::testing::Values(
+        AnswerRow{"KeyNotTakenInTime", QtWarningMsg, "default", keyEventError, false, true,
+                  vcl::CheckKeysReachScreenReaders},
+        AnswerRow{"KeyWordsOtherCategory", QtWarningMsg, atspi, keyEventError, false, false,
+                  nullptr},
+        AnswerRow{"KeyWordsInPart", QtWarningMsg, "default", "QSpiApplication::keyEvent", false,
+                  false, nullptr},
+        AnswerRow{"PluginComplaintWhileStarting", QtWarningMsg, "qt.qpa.plugin",
+                  "Could not find the Qt platform plugin \"wayland\" in \"\"", true, true, nullptr},
+        AnswerRow{"PluginComplaintOnceStarted", QtWarningMsg, "qt.qpa.plugin",
+                  "Could not find the Qt platform plugin \"wayland\" in \"\"", false, false,
+                  nullptr},
+        AnswerRow{"NoPlatformWhileStarting", QtFatalMsg, "default",
+                  "This application failed to start because no Qt platform plugin could be "
+                  "initialized.",
+                  true, true, vcl::EndForFailedPlatform},
+        AnswerRow{"FatalOnceStarted", QtFatalMsg, "default", "ASSERT failure", false, false,
+                  nullptr}),
+    [](const ::testing::TestParamInfo<AnswerRow>& row) { return std::string(row.param.name); });
 
 } // namespace

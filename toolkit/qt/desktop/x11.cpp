@@ -1,4 +1,6 @@
-#include "start_up.h"
+#include "x11.h"
+
+#include "environment.h"
 
 #include <QGuiApplication>
 

@@ -6,8 +6,13 @@
 // asking runs on a thread of its own, left to itself where the deadline passes
 // first; a bus that has not answered by then is not used.
 
+#include "buses.h"
+
 #include "bus_client.h"
-#include "start_up.h"
+#include "deadline.h"
+#include "environment.h"
+#include "platform.h"
+#include "x11.h"
 
 #include <dbus/dbus.h>
 

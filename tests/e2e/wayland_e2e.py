@@ -1,0 +1,95 @@
+"""A live Wayland compositor, Weston's headless one, and no X server: the
+program finds it answering and opens its window there, a top level titled
+Duel in libwayland's own log of the program's requests, saying nothing of its
+own on the way.
+
+usage: wayland_e2e.py PROGRAM
+"""
+
+import contextlib
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+from verdict import verdict
+
+# How long a start may take on a loaded machine before it counts as a hang.
+START_LIMIT = 30.0
+SOCKET = "wayland-duel"
+TITLE = 'set_title("Duel")'
+
+
+@contextlib.contextmanager
+def weston(runtime):
+    """Weston on its headless backend, listening at SOCKET in runtime."""
+    compositor = subprocess.Popen(
+        ["weston", "--backend=headless-backend.so", f"--socket={SOCKET}", "--idle-time=0"],
+        env={**os.environ, "XDG_RUNTIME_DIR": runtime}, stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL)
+    try:
+        socket = os.path.join(runtime, SOCKET)
+        deadline = time.monotonic() + START_LIMIT
+        while not os.path.exists(socket):
+            if compositor.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError(f"weston did not listen at {socket}")
+            time.sleep(0.05)
+        yield
+    finally:
+        compositor.terminate()
+        compositor.wait(timeout=15)
+
+
+def program_environment(runtime):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE")
+           and not k.startswith("QT_")}
+    # libwayland logs each request the program makes on stderr.
+    env.update(XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=SOCKET, WAYLAND_DEBUG="client")
+    return env
+
+
+def check_live_compositor(program, failures):
+    with tempfile.TemporaryDirectory() as runtime, weston(runtime):
+        process = subprocess.Popen([program], env=program_environment(runtime),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        lines = []
+        titled = threading.Event()
+
+        def read():
+            for line in process.stderr:
+                lines.append(line.rstrip("\n"))
+                if TITLE in line:
+                    titled.set()
+
+        reader = threading.Thread(target=read, daemon=True)
+        reader.start()
+        try:
+            deadline = time.monotonic() + START_LIMIT
+            while not titled.is_set() and process.poll() is None and time.monotonic() < deadline:
+                titled.wait(0.1)
+        finally:
+            process.kill()
+            process.wait(timeout=15)
+            reader.join(timeout=15)
+        said = [line for line in lines if line.startswith("duel:")]
+        print(f"live compositor: window titled {titled.is_set()}, exit {process.returncode}, "
+              f"said {said}")
+        if not titled.is_set():
+            failures.append(f"no top level titled Duel on the live compositor; said {said}")
+        if said:
+            failures.append(f"said {said} on a compositor that answers")
+
+
+def main(program):
+    failures = []
+    check_live_compositor(program, failures)
+    return verdict(failures)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    sys.exit(main(sys.argv[1]))

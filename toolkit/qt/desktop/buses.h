@@ -1,0 +1,11 @@
+#pragma once
+
+// The session bus and the accessibility bus, as Qt will reach them.
+
+namespace vcl {
+
+// Points Qt at a session bus that answers, or at none, and at an
+// accessibility bus that answers, or at none, all within kAnswerTimeout.
+void ChooseBuses();
+
+} // namespace vcl

@@ -1,0 +1,35 @@
+#pragma once
+
+// What the desktop may get wrong, met before Qt starts: the display and the
+// platform Qt opens it with, the session and accessibility buses, the dots
+// per inch, and Qt's own notices. The compositor, then the buses all told, are
+// each probed within kAnswerTimeout through the library Qt would use; what
+// does not answer is left out and told in one line on stderr, so that the
+// window opens, or the program ends with a line saying why, instead of
+// hanging or aborting.
+//
+// The door is StartQtOnDesktop, called once on the main thread before any Qt
+// object exists. It sets the variables Qt reads (QT_QPA_PLATFORM, QT_FONT_DPI,
+// DBUS_SESSION_BUS_ADDRESS, AT_SPI_BUS_ADDRESS, QT_NO_XDG_DESKTOP_PORTAL) on
+// that thread before Qt starts, and installs the one handler of Qt's messages.
+
+#include "deadline.h"
+
+#include <QApplication>
+
+#include <memory>
+
+namespace vcl {
+
+// Qt, started on what the desktop offers.
+struct QtOnDesktop {
+    std::unique_ptr<QApplication> application;
+    // The primary screen's, as the scale can use them: a dpi no screen has
+    // was told and counts as 96.
+    double dotsPerInch = 96.0;
+};
+
+// argc and argv outlive the application, as QApplication requires.
+QtOnDesktop StartQtOnDesktop(int& argc, char** argv);
+
+} // namespace vcl

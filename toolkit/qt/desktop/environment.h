@@ -1,0 +1,33 @@
+#pragma once
+
+// The process's environment, read and set by name, and its one line to the
+// user on stderr.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace vcl {
+
+// The environment is set only on the main thread before Qt starts.
+inline const char* Variable(const char* name) {
+    return std::getenv(name); // NOLINT(concurrency-mt-unsafe)
+}
+
+// Whether a variable's value says anything: set, and not empty.
+inline bool IsSet(const char* value) {
+    return value != nullptr && *value != '\0';
+}
+
+// Only before Qt starts.
+inline void SetVariable(const char* name, const char* value) {
+    setenv(name, value, 1); // NOLINT(concurrency-mt-unsafe): no thread of Qt's yet
+}
+
+// One line on stderr, after the program's name.
+inline void TellUser(const std::string& sentence) {
+    // Nothing is left to do if stderr itself fails.
+    static_cast<void>(std::fprintf(stderr, "duel: %s\n", sentence.c_str()));
+}
+
+} // namespace vcl

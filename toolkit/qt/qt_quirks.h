@@ -1,0 +1,28 @@
+#pragma once
+
+// What rests on a private name, a message's text or one version of Qt, each
+// place naming the versions it was read in, so that a new release is checked
+// here and an old one dropped here.
+
+#include "qt_messages.h"
+
+#include <QString>
+
+#include <span>
+
+class QWidget;
+
+namespace vcl {
+
+// Qt's notices that the program drops or answers itself.
+std::span<const QtNotice> QtNotices();
+
+// Tells assistive technology that widget's description is now words, as a
+// screen reader on this Qt can read it.
+void SendDescriptionChanged(QWidget& widget, const QString& words);
+
+// Where Qt's bridge said a key press was not taken in time: key presses no
+// longer wait for the screen readers' registry if it does not answer either.
+void CheckKeysReachScreenReaders();
+
+} // namespace vcl
