@@ -26,7 +26,8 @@ from concurrent.futures import ThreadPoolExecutor
 from Xlib import X
 from Xlib.ext import xtest
 
-from a11y_faults_e2e import DEADLINE, check_start
+from bus_fault_start import DEADLINE, check_start
+from running_program import RunningProgram, said_lines
 from session_bus import private_session_bus
 from stalling_bus import Contacts, StoppedBus, silent_server, silent_tcp_buses
 from x11_session import Xvfb
@@ -45,10 +46,6 @@ def bare_environment(**extra):
            if k not in ("DISPLAY", "WAYLAND_DISPLAY") and not k.startswith("QT_")}
     env.update(extra)
     return env
-
-
-def said_lines(text):
-    return [line for line in text.splitlines() if line.strip()]
 
 
 def check_no_display(program, failures, wanted="display", **display):
@@ -103,21 +100,15 @@ def open_and_close(program, failures, x, env, name, wait):
     """Starts the program, waits at most wait seconds for its window, closes it
     as a window manager would; returns what the program said on stderr."""
     started = time.monotonic()
-    process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                               text=True)
-    try:
-        window = x.find_window("Duel", timeout=wait, process=process)
-        print(f"{name}: the window opened in {time.monotonic() - started:.2f} s")
-        x.close(window)
-        process.wait(timeout=15)
-    except (TimeoutError, RuntimeError, subprocess.TimeoutExpired) as error:
-        failures.append(f"{name}: {error}")
-    finally:
-        if process.poll() is None:
-            process.kill()
-    said = process.stderr.read()
-    process.stderr.close()
-    return said
+    with RunningProgram(x, [program], env) as running:
+        try:
+            running.find_window(wait)
+            print(f"{name}: the window opened in {time.monotonic() - started:.2f} s")
+            if running.close(15) is None:
+                failures.append(f"{name}: the program did not end when its window was closed")
+        except (TimeoutError, RuntimeError) as error:
+            failures.append(f"{name}: {error}")
+    return running.said
 
 
 def check_opens_and_says(program, failures, x, env, name, wanted):
@@ -209,12 +200,10 @@ def server_dies_in_storm(program, round_number):
     # Half the rounds kill it at once, while the program still holds a burst
     # of clicks to answer: Xlib then meets the break before Qt's event loop.
     moment = random.Random(round_number).uniform(0.02, 0.3) if round_number % 2 else 0.0
-    with Xvfb() as x:
-        process = subprocess.Popen([program], env=x.environment(), stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.PIPE, text=True)
+    with Xvfb() as x, RunningProgram(x, [program]) as running:
         try:
-            window = x.find_window("Duel", timeout=30, process=process)
-            ignores = ignores_broken_pipes(process.pid)
+            window = running.find_window(30)
+            ignores = ignores_broken_pipes(running.pid)
             left, top = x.origin(window)
             xtest.fake_input(x.display, X.MotionNotify, x=left + 128, y=top + 120)
             raining = threading.Event()
@@ -243,15 +232,12 @@ def server_dies_in_storm(program, round_number):
             x.process.wait()
             raining.clear()
             storm.join()
-            code = process.wait(timeout=15)
-        except (TimeoutError, RuntimeError, subprocess.TimeoutExpired) as error:
+            code = running.wait(15)
+            if code is None:
+                return None, "the program did not end within 15 s of its X server's death", False
+        except (TimeoutError, RuntimeError) as error:
             return None, str(error), False
-        finally:
-            if process.poll() is None:
-                process.kill()
-            said = said_lines(process.stderr.read())
-            process.stderr.close()
-    return code, said, ignores
+    return code, said_lines(running.said), ignores
 
 
 def check_server_dies(program, failures):
@@ -316,17 +302,11 @@ def check_no_session_bus(program, failures):
                if k not in ("DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")}
         adopt_orphans()
         before = live_children()
-        process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.PIPE, text=True)
-        try:
-            window = x.find_window("Duel", process=process)
-            x.close(window)
-            process.wait(timeout=15)
-        finally:
-            if process.poll() is None:
-                process.kill()
-        said = process.stderr.read().strip()
-        process.stderr.close()
+        with RunningProgram(x, [program], env) as running:
+            running.find_window(15.0)
+            if running.close(15) is None:
+                failures.append("no session bus: the program did not end when its window was closed")
+        said = running.said.strip()
         time.sleep(0.2)  # a daemon forked on the way out has settled by now
         left = {pid: line for pid, line in live_children().items() if pid not in before}
         files = [os.path.relpath(os.path.join(root, name), home)
