@@ -1,7 +1,8 @@
-"""The program under test, started on an X server for the length of a block:
-its window found, closed as a window manager's close button closes it, and
-the process always reaped when the block ends, killed first if it still runs,
-whatever went wrong in the block. What it says on stderr is kept."""
+"""The program under test, started on an X server (or on none, with an
+environment of its own) for the length of a block: its window found, closed
+as a window manager's close button closes it, and the process always reaped
+when the block ends, killed first if it still runs, whatever went wrong in
+the block. What it says on stderr is kept."""
 
 import subprocess
 import tempfile
@@ -13,8 +14,9 @@ def said_lines(text):
 
 
 class RunningProgram:
-    """command started under env (by default x's); stderr is kept and read
-    through said unless it is given, as a file or subprocess.DEVNULL."""
+    """command started under env (by default that of x, the X server); stderr
+    is kept and read through said unless it is given, as a file, a pipe or
+    subprocess.DEVNULL."""
 
     def __init__(self, x, command, env=None, title="Duel", stderr=None, cwd=None):
         self.x, self.command, self.title, self.cwd = x, command, title, cwd

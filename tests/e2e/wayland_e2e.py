@@ -14,6 +14,7 @@ import tempfile
 import threading
 import time
 
+from running_program import RunningProgram
 from verdict import verdict
 
 # How long a start may take on a loaded machine before it counts as a hang.
@@ -52,16 +53,16 @@ def program_environment(runtime):
 
 
 def check_live_compositor(program, failures):
-    with tempfile.TemporaryDirectory() as runtime, weston(runtime):
-        process = subprocess.Popen([program], env=program_environment(runtime),
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    with tempfile.TemporaryDirectory() as runtime, weston(runtime), \
+            RunningProgram(None, [program], program_environment(runtime), stderr=subprocess.PIPE) as running:
+        process = running.process
         lines = []
         titled = threading.Event()
 
         def read():
             for line in process.stderr:
-                lines.append(line.rstrip("\n"))
-                if TITLE in line:
+                lines.append(line.decode(errors="replace").rstrip("\n"))
+                if TITLE in lines[-1]:
                     titled.set()
 
         reader = threading.Thread(target=read, daemon=True)
@@ -71,8 +72,7 @@ def check_live_compositor(program, failures):
             while not titled.is_set() and process.poll() is None and time.monotonic() < deadline:
                 titled.wait(0.1)
         finally:
-            process.kill()
-            process.wait(timeout=15)
+            running.reap()
             reader.join(timeout=15)
         said = [line for line in lines if line.startswith("duel:")]
         print(f"live compositor: window titled {titled.is_set()}, exit {process.returncode}, "
