@@ -1,7 +1,8 @@
 """Servers that take a connection and then never answer, as a stopped or
 wedged daemon does: silent from the first byte, on a UNIX socket or over TCP,
 or a bus that goes through D-Bus's authentication and then answers nothing,
-not even Hello."""
+not even Hello; and servers that refuse at once, as another user's bus or a
+peer that hangs up does."""
 
 import contextlib
 import os
@@ -77,3 +78,43 @@ def silent_tcp_buses(folder):
             out.write(os.urandom(16))
         yield (f"tcp:host={host},port={port}",
                f"nonce-tcp:host={host},port={port},noncefile={nonce}")
+
+
+def reject(connection):
+    """Turns down every mechanism the client's SASL handshake offers, as a bus
+    run by another user does, until the client gives up."""
+    while True:
+        chunk = connection.recv(4096)
+        if not chunk:
+            return
+        if b"AUTH" in chunk:
+            connection.sendall(b"REJECTED EXTERNAL\r\n")
+        elif b"BEGIN" in chunk or b"CANCEL" in chunk or b"ERROR" in chunk:
+            connection.sendall(b"REJECTED EXTERNAL\r\n")
+
+
+@contextlib.contextmanager
+def refusing_server(address, turns_away):
+    """A socket at address that takes every connection and then closes it at
+    once, or, where turns_away, rejects its authentication. Yields the
+    address."""
+    listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    listener.bind(address)
+    listener.listen(16)
+
+    def serve(connection):
+        with contextlib.suppress(OSError), connection:
+            if turns_away:
+                reject(connection)
+
+    def take():
+        with contextlib.suppress(OSError):  # closed when the block ends
+            while True:
+                threading.Thread(target=serve, args=(listener.accept()[0],), daemon=True).start()
+
+    threading.Thread(target=take, daemon=True).start()
+    try:
+        yield address
+    finally:
+        listener.shutdown(socket.SHUT_RDWR)
+        listener.close()

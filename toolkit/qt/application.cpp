@@ -87,6 +87,10 @@ QIcon ApplicationIcon(double scale) {
     return icon;
 }
 
+// The name under which Qt keeps its session bus connection once it has opened
+// it (read in Qt 6.4, 6.8 and 6.11); found by it, a connection is not opened.
+constexpr const char* kQtSessionBusName = "qt_default_session_bus";
+
 // Qt's D-Bus thread sends what the program queues, in turn, and stops with
 // the program, dropping what it still holds: the answers Qt gives, as it goes,
 // to a screen reader's last questions would be lost (and leak). A call's
@@ -141,8 +145,9 @@ int TApplication::Impl::RunMessageLoop() {
 }
 
 void TApplication::Impl::Stop() {
-    // Taken while Qt runs, so that nothing connects anew once it is gone.
-    const QDBusConnection sessionBus = QDBusConnection::sessionBus();
+    // Only the connection Qt opened is taken: opened now, a connection to a
+    // bus that has stopped would wait for its Hello without end.
+    const QDBusConnection sessionBus(QString::fromLatin1(kQtSessionBusName));
     application.reset();
     SendWhatQtQueued(sessionBus);
 }

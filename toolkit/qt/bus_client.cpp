@@ -99,6 +99,8 @@ std::optional<BusClient> BusClient::Open(const std::string& address) {
 namespace {
 
 // The reply to message, or nothing; silent is set where none came in time.
+// libdbus ends the calls of a connection that the peer closed with the same
+// NoReply error as a call that timed out: only a connection still open waited.
 Message Ask(DBusConnection& connection, const Message& message, Clock::time_point deadline,
             bool& silent) {
     if (!message || silent) {
@@ -107,11 +109,20 @@ Message Ask(DBusConnection& connection, const Message& message, Clock::time_poin
     Error error;
     Message reply(dbus_connection_send_with_reply_and_block(&connection, message.get(),
                                                             MillisecondsUntil(deadline), &error));
-    silent = error.Is(DBUS_ERROR_NO_REPLY) || error.Is(DBUS_ERROR_TIMEOUT);
+    silent = (error.Is(DBUS_ERROR_NO_REPLY) || error.Is(DBUS_ERROR_TIMEOUT)) &&
+             dbus_connection_get_is_connected(&connection) != 0;
     return reply;
 }
 
 } // namespace
+
+BusAnswer BusClient::Unanswered() const {
+    if (silent_) {
+        return BusAnswer::Silent;
+    }
+    return dbus_connection_get_is_connected(connection_.get()) != 0 ? BusAnswer::Failed
+                                                                    : BusAnswer::Refused;
+}
 
 BusAnswer BusClient::Register(Clock::time_point deadline) {
     const Message hello = MethodCall(kBusName, kBusPath, kBusName, "Hello");
@@ -120,7 +131,13 @@ BusAnswer BusClient::Register(Clock::time_point deadline) {
     if (reply && FirstArgument(*reply, DBUS_TYPE_STRING, static_cast<void*>(&name))) {
         return BusAnswer::Answered;
     }
-    return silent_ ? BusAnswer::Silent : BusAnswer::Failed;
+    return Unanswered();
+}
+
+BusAnswer BusClient::PingOwnerOf(const char* name, Clock::time_point deadline) {
+    const Message ping = MethodCall(name, "/", "org.freedesktop.DBus.Peer", "Ping");
+    const Message reply = Ask(*connection_, ping, deadline, silent_);
+    return reply ? BusAnswer::Answered : Unanswered();
 }
 
 std::optional<bool> BusClient::HasOwner(const std::string& name, Clock::time_point deadline) {
