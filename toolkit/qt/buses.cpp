@@ -5,14 +5,23 @@
 // Qt will use, as Qt will reach it, through libdbus, which Qt's own
 // connections use. The probe runs on a thread of its own, left to itself where
 // the deadline passes first; a bus that has not answered by then is not used.
+//
+// The probe's thread gets everything it reads as its argument: the addresses,
+// an X connection already open, dbus-launch's path and environment. It reads
+// no variable, nor do the calls it makes (libdbus reads its own only when it
+// is misused), so the main thread changes the environment for Qt once the
+// wait is over, whether the thread has ended or not.
 
 #include "bus_client.h"
+#include "dbus_launch.h"
 #include "start_up.h"
 
 #include <dbus/dbus.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -35,8 +44,11 @@ struct Desktop {
     // launcher says.
     bool accessibilityAlwaysOn = false;
     // The X display whose root window may name the accessibility bus, where
-    // Qt will open one.
+    // Qt will open one, and the question put to it.
     std::string x11Display;
+    std::function<std::string()> accessibilityBusOfDisplay;
+    // Where an autolaunch: address is listed.
+    std::optional<DBusLaunch> dbusLaunch;
 };
 
 // Who answers for the screen readers on the accessibility bus.
@@ -150,20 +162,30 @@ bool AccessibilityBusFound(Probe& probe, BusClient* session, const Desktop& desk
     if (session != nullptr && !LauncherAnswered(probe, *session, desktop, sessionAddress)) {
         return false;
     }
-    if (desktop.x11Display.empty()) {
+    if (!desktop.accessibilityBusOfDisplay) {
         return true;
     }
     if (!probe.Report(Step::X11Property, desktop.x11Display)) {
         return false;
     }
-    const std::string address = AccessibilityBusOfDisplay(desktop.x11Display);
+    const std::string address = desktop.accessibilityBusOfDisplay();
     return address.empty() || AccessibilityBusAnswersOrFailsFast(probe, address);
 }
 
+// An autolaunch: address is dbus-launch's answer, as libdbus would take it.
+std::optional<BusClient> OpenSessionBus(const Desktop& desktop, const std::string& address,
+                                        Clock::time_point deadline) {
+    if (!address.starts_with("autolaunch:")) {
+        return BusClient::Open(address);
+    }
+    const std::optional<std::string> launched =
+        desktop.dbusLaunch ? LaunchedSessionBus(*desktop.dbusLaunch, deadline) : std::nullopt;
+    return launched ? BusClient::Open(*launched) : std::nullopt;
+}
+
 // On its own thread, which keeps its own copy of desktop: the session bus as
-// libdbus picks it from the list, the first address it can connect to (for
-// autolaunch: by running dbus-launch, which may never end), then the
-// accessibility bus.
+// libdbus picks it from the list, the first address it can connect to, then
+// the accessibility bus.
 void ProbeBuses(const Desktop& desktop, std::shared_ptr<ProbeState> state,
                 Clock::time_point deadline) {
     Probe probe(std::move(state), deadline);
@@ -174,7 +196,7 @@ void ProbeBuses(const Desktop& desktop, std::shared_ptr<ProbeState> state,
         if (!probe.Report(Step::SessionBus, address)) {
             return;
         }
-        session = BusClient::Open(address);
+        session = OpenSessionBus(desktop, address, deadline);
         if (!session) {
             continue;
         }
@@ -240,25 +262,16 @@ Desktop DesktopOfEnvironment() {
         desktop.accessibilityBus = address;
     }
     desktop.accessibilityAlwaysOn = Variable("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") != nullptr;
-    if (QtOpensX11()) {
+    if (QtOpensX11() && desktop.accessibilityBus.empty()) {
         desktop.x11Display = Variable("DISPLAY");
+        desktop.accessibilityBusOfDisplay = AccessibilityBusOfDisplay(desktop.x11Display);
+    }
+    if (std::ranges::any_of(desktop.sessionBuses, [](const std::string& address) {
+            return address.starts_with("autolaunch:");
+        })) {
+        desktop.dbusLaunch = DBusLaunchOfEnvironment();
     }
     return desktop;
-}
-
-// The thread may still read the environment after the wait: from here on a
-// variable is only ever given a new value, never added, which leaves the
-// environment's table where it is. An empty AT_SPI_BUS_ADDRESS is no address
-// to Qt, nor is an empty QT_NO_XDG_DESKTOP_PORTAL a no.
-void MakeRoomForChoices() {
-    if (!IsSet(Variable("DBUS_SESSION_BUS_ADDRESS"))) {
-        SetVariable("DBUS_SESSION_BUS_ADDRESS", kNoBus);
-    }
-    for (const char* name : {"AT_SPI_BUS_ADDRESS", "QT_NO_XDG_DESKTOP_PORTAL"}) {
-        if (Variable(name) == nullptr) {
-            SetVariable(name, "");
-        }
-    }
 }
 
 // Nor does Qt ask the desktop portal, which only a session bus could reach:
@@ -322,7 +335,6 @@ void SayRefused(const std::string& address) {
 
 void ChooseBuses() {
     const Desktop desktop = DesktopOfEnvironment();
-    MakeRoomForChoices();
     const auto deadline = Clock::now() + kAnswerTimeout;
     auto state = std::make_shared<ProbeState>();
     std::thread(ProbeBuses, desktop, state, deadline).detach();
