@@ -2,8 +2,9 @@
 at all, with one that cannot be opened, with a Wayland compositor and no
 X server, with a compositor or a session bus that never answers (on a UNIX
 socket, over tcp: or nonce-tcp:, once authentication is through, or behind
-an autolaunch: whose dbus-launch hangs), with a session bus that refuses at
-once (hangs up, or turns the program away), or with
+an autolaunch: whose dbus-launch hangs), with one that answers too slowly
+for the window to open in time, with a session bus that refuses at once
+(hangs up, or turns the program away), or with
 a platform Qt does not have; its X server going away in the middle of a storm
 of clicks; and a desktop with no session bus, where the program must leave
 nothing behind.
@@ -30,7 +31,7 @@ from Xlib.ext import xtest
 
 from a11y_faults_e2e import check_start
 from session_bus import private_session_bus
-from stalling_bus import refusing_server, silent_server, silent_tcp_buses
+from stalling_bus import refusing_server, silent_server, silent_tcp_buses, slow_bus
 from x11_session import Xvfb
 from verdict import verdict
 
@@ -179,6 +180,17 @@ def check_refusing_session_bus(program, failures):
                            ("session bus turning the program away", turns_away)]:
             check_start(program, x, x.environment(DBUS_SESSION_BUS_ADDRESS=f"unix:path={path}"),
                         name, "refused", failures)
+
+
+def check_slow_session_bus(program, failures):
+    """A live bus whose every answer comes 0.48 s late: Qt's own connection
+    would hold the window two seconds, so it is left out, and told."""
+    with tempfile.TemporaryDirectory() as folder, Xvfb() as x, \
+            private_session_bus() as (address, _):
+        path = address.split("unix:path=", 1)[1].split(",", 1)[0]
+        with slow_bus(os.path.join(folder, "slow"), path, 0.48) as slow:
+            check_start(program, x, x.environment(DBUS_SESSION_BUS_ADDRESS=f"unix:path={slow}"),
+                        "session bus answering 0.48 s late", "too slowly", failures)
 
 
 # Runs the program with a stand-in over /usr/bin/dbus-launch, which libdbus
@@ -396,6 +408,7 @@ def main(program):
     check_server_dies(program, failures)
     check_silent_session_bus(program, failures)
     check_refusing_session_bus(program, failures)
+    check_slow_session_bus(program, failures)
     check_hanging_autolaunch(program, failures)
     check_no_session_bus(program, failures)
     return verdict(failures)

@@ -8,6 +8,7 @@ import contextlib
 import os
 import socket
 import threading
+import time
 
 GUID = "0123456789abcdef0123456789abcdef"
 
@@ -111,6 +112,51 @@ def refusing_server(address, turns_away):
         with contextlib.suppress(OSError):  # closed when the block ends
             while True:
                 threading.Thread(target=serve, args=(listener.accept()[0],), daemon=True).start()
+
+    threading.Thread(target=take, daemon=True).start()
+    try:
+        yield address
+    finally:
+        listener.shutdown(socket.SHUT_RDWR)
+        listener.close()
+
+
+@contextlib.contextmanager
+def slow_bus(address, bus_path, delay):
+    """A socket at address in front of the bus listening at bus_path, passing
+    on everything, but what the bus says after authentication only delay
+    seconds late: a bus that answers, each answer slowly. Yields the address."""
+    listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    listener.bind(address)
+    listener.listen(16)
+
+    def pass_on(source, target, late):
+        with contextlib.suppress(OSError):
+            while chunk := source.recv(65536):
+                if late.is_set():
+                    time.sleep(delay)
+                target.sendall(chunk)
+        with contextlib.suppress(OSError):
+            target.shutdown(socket.SHUT_WR)
+
+    def watch_for_begin(client, bus, late):
+        with contextlib.suppress(OSError):
+            while chunk := client.recv(65536):
+                bus.sendall(chunk)
+                if b"BEGIN\r\n" in chunk:
+                    late.set()
+        with contextlib.suppress(OSError):
+            bus.shutdown(socket.SHUT_WR)
+
+    def take():
+        with contextlib.suppress(OSError):  # closed when the block ends
+            while True:
+                client = listener.accept()[0]
+                bus = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                bus.connect(bus_path)
+                late = threading.Event()
+                threading.Thread(target=watch_for_begin, args=(client, bus, late), daemon=True).start()
+                threading.Thread(target=pass_on, args=(bus, client, late), daemon=True).start()
 
     threading.Thread(target=take, daemon=True).start()
     try:

@@ -39,6 +39,8 @@ public:
     // Whether a question went unanswered until the deadline; the client asks
     // nothing more then.
     bool Silent() const { return silent_; }
+    // The longest any question took to be answered.
+    Clock::duration SlowestAnswer() const { return slowest_; }
 
 private:
     // Closed before it is released: libdbus aborts the process when a private
@@ -55,6 +57,7 @@ private:
 
     std::unique_ptr<DBusConnection, Close> connection_;
     bool silent_ = false;
+    Clock::duration slowest_{};
 };
 
 } // namespace vcl

@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vcl {
@@ -54,6 +55,11 @@ struct Desktop {
 // Who answers for the screen readers on the accessibility bus.
 constexpr const char* kRegistry = "org.a11y.atspi.Registry";
 
+// How many answers of the session bus Qt's own connection waits for on the
+// main thread before the window shows: a bus answering each call 0.1 s and
+// 0.48 s late held Qt 6.4's window about three answers past the probe's end.
+constexpr int kQtSessionBusAnswersBeforeWindow = 3;
+
 // What the probe has come to; shared with a thread that may outlive the wait.
 struct ProbeState {
     enum class Step { SessionBus, Launcher, X11Property, AccessibilityBus, Registry, Done };
@@ -67,6 +73,9 @@ struct ProbeState {
     std::optional<std::string> sessionBus;
     // The session bus's address that hung up or turned the program away.
     std::optional<std::string> refusedSessionBus;
+    // The session bus's address that answered, but too slowly for Qt to open
+    // the window by the deadline.
+    std::optional<std::string> slowSessionBus;
     // Set when the wait is over: nothing found later counts.
     bool abandoned = false;
 };
@@ -90,6 +99,11 @@ public:
         const std::scoped_lock lock(state_->mutex);
         state_->sessionBus = std::move(answered);
         state_->refusedSessionBus = std::move(refused);
+    }
+
+    void SessionBusTooSlow() {
+        const std::scoped_lock lock(state_->mutex);
+        state_->slowSessionBus = std::exchange(state_->sessionBus, std::nullopt);
     }
 
     void Finish() {
@@ -172,6 +186,12 @@ bool AccessibilityBusFound(Probe& probe, BusClient* session, const Desktop& desk
     return address.empty() || AccessibilityBusAnswersOrFailsFast(probe, address);
 }
 
+// Where Qt's own connection, waiting for the bus as long as the probe did,
+// would still be waiting at the deadline.
+bool TooSlowForTheWindow(const BusClient& session, Clock::time_point deadline) {
+    return Clock::now() + kQtSessionBusAnswersBeforeWindow * session.SlowestAnswer() > deadline;
+}
+
 // An autolaunch: address is dbus-launch's answer, as libdbus would take it.
 std::optional<BusClient> OpenSessionBus(const Desktop& desktop, const std::string& address,
                                         Clock::time_point deadline) {
@@ -213,10 +233,14 @@ void ProbeBuses(const Desktop& desktop, std::shared_ptr<ProbeState> state,
         break;
     }
     probe.SessionBusFound(answered, refused);
-    if (AccessibilityBusFound(probe, session ? &*session : nullptr, desktop,
-                              answered.value_or(""))) {
-        probe.Finish();
+    if (!AccessibilityBusFound(probe, session ? &*session : nullptr, desktop,
+                               answered.value_or(""))) {
+        return;
     }
+    if (session && TooSlowForTheWindow(*session, deadline)) {
+        probe.SessionBusTooSlow();
+    }
+    probe.Finish();
 }
 
 std::vector<std::string> AddressesOf(std::string_view list) {
@@ -331,6 +355,12 @@ void SayRefused(const std::string& address) {
              "window");
 }
 
+void SayTooSlow(const std::string& address) {
+    TellUser("the session bus at " + address + " answered too slowly to open the window within " +
+             Seconds() + "; going on without it, so screen readers cannot read the window");
+    GoWithoutSessionBus();
+}
+
 } // namespace
 
 void ChooseBuses() {
@@ -342,6 +372,12 @@ void ChooseBuses() {
     std::unique_lock lock(state->mutex);
     state->changed.wait_until(lock, deadline, [&] { return state->step == Step::Done; });
     state->abandoned = true;
+    if (state->step == Step::SessionBus && state->sessionBus) {
+        // It answered Hello, but not what came next, by the deadline.
+        SayTooSlow(*state->sessionBus);
+        GoWithoutAccessibility();
+        return;
+    }
     if (state->step != Step::Done) {
         LeaveOutUnanswered(state->step, state->asked);
         if (state->step == Step::SessionBus) {
@@ -350,6 +386,9 @@ void ChooseBuses() {
     }
     if (state->refusedSessionBus) {
         SayRefused(*state->refusedSessionBus);
+    }
+    if (state->slowSessionBus) {
+        SayTooSlow(*state->slowSessionBus);
     }
     // Qt gets the session bus that answered, or none where none could.
     if (state->sessionBus) {
