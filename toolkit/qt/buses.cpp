@@ -364,8 +364,8 @@ void SayTooSlow(const std::string& address) {
 } // namespace
 
 void ChooseBuses() {
-    const Desktop desktop = DesktopOfEnvironment();
     const auto deadline = Clock::now() + kAnswerTimeout;
+    const Desktop desktop = DesktopOfEnvironment();
     auto state = std::make_shared<ProbeState>();
     std::thread(ProbeBuses, desktop, state, deadline).detach();
 

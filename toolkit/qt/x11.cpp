@@ -89,11 +89,12 @@ struct Free {
 } // namespace
 
 std::function<std::string()> AccessibilityBusOfDisplay(const std::string& name) {
-    const std::shared_ptr<Display> display(XOpenDisplay(name.c_str()), CloseDisplay());
+    Display* opened = XOpenDisplay(name.c_str());
+    if (opened == nullptr) {
+        return [] { return std::string(); };
+    }
+    const std::shared_ptr<Display> display(opened, CloseDisplay());
     return [display]() -> std::string {
-        if (!display) {
-            return {};
-        }
         const Atom property = XInternAtom(display.get(), "AT_SPI_BUS", True);
         if (property == None) {
             return {};
