@@ -351,7 +351,11 @@ def check_user_bus_only(program_path, failures):
             failures.append(f"{name}: {error}")
             return
         try:
-            shown = program.process.pid in connected_pids(bus.address)
+            # Qt's bridge may connect a little after the first paint.
+            looked = time.monotonic()
+            while not (shown := program.process.pid in connected_pids(bus.address)) and \
+                    time.monotonic() - looked < PATIENCE:
+                time.sleep(0.05)
             code, said = program.close()
         finally:
             program.finish()
