@@ -6,6 +6,7 @@ peer that hangs up does."""
 
 import contextlib
 import os
+import queue
 import socket
 import threading
 import time
@@ -124,22 +125,35 @@ def refusing_server(address, turns_away):
 @contextlib.contextmanager
 def slow_bus(address, bus_path, delay):
     """A socket at address in front of the bus listening at bus_path, passing
-    on everything, but what the bus says after authentication only delay
-    seconds late: a bus that answers, each answer slowly. Yields the address."""
+    on everything, but what the bus says after authentication each time delay
+    seconds late: a bus that answers, every answer slowly. Yields the
+    address."""
     listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     listener.bind(address)
     listener.listen(16)
 
-    def pass_on(source, target, late):
+    def pass_on_late(source, target, late):
+        """What source says, each chunk delay after it came once late is set."""
+        held = queue.Queue()
+
+        def send():
+            with contextlib.suppress(OSError):
+                while (item := held.get()) is not None:
+                    due, chunk = item
+                    time.sleep(max(0.0, due - time.monotonic()))
+                    target.sendall(chunk)
+            with contextlib.suppress(OSError):
+                target.shutdown(socket.SHUT_WR)
+
+        sender = threading.Thread(target=send, daemon=True)
+        sender.start()
         with contextlib.suppress(OSError):
             while chunk := source.recv(65536):
-                if late.is_set():
-                    time.sleep(delay)
-                target.sendall(chunk)
-        with contextlib.suppress(OSError):
-            target.shutdown(socket.SHUT_WR)
+                held.put((time.monotonic() + (delay if late.is_set() else 0.0), chunk))
+        held.put(None)
 
-    def watch_for_begin(client, bus, late):
+    def pass_on(client, bus, late):
+        """What the client says, at once; late set once it has authenticated."""
         with contextlib.suppress(OSError):
             while chunk := client.recv(65536):
                 bus.sendall(chunk)
@@ -155,8 +169,8 @@ def slow_bus(address, bus_path, delay):
                 bus = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
                 bus.connect(bus_path)
                 late = threading.Event()
-                threading.Thread(target=watch_for_begin, args=(client, bus, late), daemon=True).start()
-                threading.Thread(target=pass_on, args=(bus, client, late), daemon=True).start()
+                threading.Thread(target=pass_on, args=(client, bus, late), daemon=True).start()
+                threading.Thread(target=pass_on_late, args=(bus, client, late), daemon=True).start()
 
     threading.Thread(target=take, daemon=True).start()
     try:
