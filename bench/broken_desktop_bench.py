@@ -1,8 +1,9 @@
 """The window's time, and the close's, on a desktop that fails: the real
 program under a private Xvfb, with no fault, and with each bus fault it
 meets (a screen reader flagged where one matters). Prints the median and the
-slowest of ROUNDS starts of each case: from the start to the mapped window,
-and from the close to the program's end.
+slowest of ROUNDS starts of each case: from the start to the window's first
+paint (a window may map long before it paints), and from the close to the
+program's end.
 
 usage: broken_desktop_bench.py PROGRAM [ROUNDS]
 """
@@ -21,6 +22,7 @@ from a11y_session import AccessibilityBus, qt_accessible_environment  # noqa: E4
 from session_bus import private_session_bus  # noqa: E402
 from stalling_bus import refusing_server, silent_server, slow_bus  # noqa: E402
 from x11_session import Xvfb  # noqa: E402
+from Xlib import X  # noqa: E402
 
 # Past this, a start or a close counts as held.
 PATIENCE = 10.0
@@ -35,6 +37,16 @@ def stopped(pid):
         os.kill(pid, signal.SIGCONT)
 
 
+def painted(x, window):
+    """Whether the window shows more than one colour, from a sample of its
+    pixels."""
+    geometry = window.get_geometry()
+    left, top = x.origin(window)
+    data = x.display.screen().root.get_image(left, top, geometry.width, geometry.height,
+                                             X.ZPixmap, 0xFFFFFFFF).data
+    return len({data[i:i + 3] for i in range(0, len(data) - 3, 4 * 37)}) > 1
+
+
 def timed_run(program, x, env, before_close=contextlib.nullcontext):
     """(seconds to the window, seconds from the close to the end); None for a
     step held past PATIENCE."""
@@ -46,6 +58,10 @@ def timed_run(program, x, env, before_close=contextlib.nullcontext):
             window = x.find_window("Duel", timeout=PATIENCE, process=process)
         except (TimeoutError, RuntimeError):
             return None, None
+        while not painted(x, window):
+            if time.monotonic() - started > PATIENCE:
+                return None, None
+            time.sleep(0.01)
         opened = time.monotonic() - started
         with before_close():
             closed = time.monotonic()
@@ -102,7 +118,7 @@ def main(program, rounds=5):
         bus.flag_screen_reader()
         plain_bus = address.split("unix:path=", 1)[1].split(",", 1)[0]
         with slow_bus(os.path.join(folder, "slow"), plain_bus, 0.48):
-            print(f"{'broken desktop: case':40} {'to the window':>26} {'close to end':>26}")
+            print(f"{'broken desktop: case':40} {'to the first paint':>26} {'close to end':>26}")
             for name, env, before_close, stopped_pid in cases(x, folder, bus):
                 runs = []
                 with stopped(stopped_pid) if stopped_pid else contextlib.nullcontext():

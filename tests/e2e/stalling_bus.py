@@ -156,9 +156,9 @@ def slow_bus(address, bus_path, delay):
         """What the client says, at once; late set once it has authenticated."""
         with contextlib.suppress(OSError):
             while chunk := client.recv(65536):
-                bus.sendall(chunk)
-                if b"BEGIN\r\n" in chunk:
+                if b"BEGIN\r\n" in chunk:  # the first message may ride with it
                     late.set()
+                bus.sendall(chunk)
         with contextlib.suppress(OSError):
             bus.shutdown(socket.SHUT_WR)
 
