@@ -114,7 +114,7 @@ const char* Variable(const char* name) {
 }
 
 void SetVariable(const char* name, const char* value) {
-    setenv(name, value, 1); // NOLINT(concurrency-mt-unsafe): no thread yet
+    setenv(name, value, 1); // NOLINT(concurrency-mt-unsafe): no thread reads it
 }
 
 void TellUser(const std::string& sentence) {

@@ -11,8 +11,8 @@
 
 namespace vcl {
 
-// The environment is changed only before Qt starts any thread, so reading it
-// is safe at any time.
+// The environment is changed only before Qt starts any thread, and the bus
+// probe's thread never reads it (buses.cpp), so reading it is safe at any time.
 const char* Variable(const char* name);
 // Whether a variable's value says anything: set, and not empty.
 inline bool IsSet(const char* value) {
