@@ -7,15 +7,13 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
+#include <unistd.h> // environ, which glibc declares for GNU C++
 
 #include <algorithm>
 #include <array>
 #include <csignal>
 #include <filesystem>
 #include <string_view>
-
-extern char** environ; // NOLINT(readability-redundant-declaration): POSIX declares it nowhere
 
 namespace vcl {
 
@@ -84,22 +82,25 @@ private:
     std::array<int, 2> ends_{};
 };
 
+// What exec takes: each string's characters, then a null pointer.
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (std::string& text : strings) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 // Spawned with its output into pipe, nothing on its input, and its complaints
 // kept off the program's stderr; 0 where it could not start.
 pid_t Spawn(const DBusLaunch& launch, const std::string& machineId, const Pipe& pipe) {
     std::vector<std::string> arguments{"dbus-launch", "--autolaunch=" + machineId,
                                        "--binary-syntax", "--close-stderr"};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = Pointers(arguments);
     std::vector<std::string> variables = launch.environment;
-    std::vector<char*> envp;
-    for (std::string& variable : variables) {
-        envp.push_back(variable.data());
-    }
-    envp.push_back(nullptr);
+    std::vector<char*> envp = Pointers(variables);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe.WriteEnd(), STDOUT_FILENO);
