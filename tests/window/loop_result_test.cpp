@@ -23,8 +23,8 @@ int main() {
     QTimer::singleShot(0, [] { QCoreApplication::exit(kLoopResult); });
     const int result = application.Run();
     if (result != kLoopResult) {
-        std::fprintf(stderr, "Run() returned %d where the event loop ended with %d\n", result,
-                     kLoopResult);
+        static_cast<void>(std::fprintf(
+            stderr, "Run() returned %d where the event loop ended with %d\n", result, kLoopResult));
         return 1;
     }
     return 0;
