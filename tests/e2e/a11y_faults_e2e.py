@@ -5,12 +5,15 @@ stopped, so that it takes the connection and never answers, one that goes
 through authentication and then answers nothing, wherever the program finds
 it (the launcher's GetAddress, the X root window's AT_SPI_BUS property,
 AT_SPI_BUS_ADDRESS), a launcher that is stopped, and a registry that is
-stopped. Each time the window opens,
-says one line, rolls at every press and ends with exit code 0 when closed.
-The session bus stopped before the close does not keep the program from
-ending; a session bus found only at $XDG_RUNTIME_DIR/bus still leads screen
-readers to the window. The window opens within 1.1 s: one second for the
-buses, and the program's own start (more under a sanitizer).
+stopped; and the accessibility bus stopped with QT_LINUX_ACCESSIBILITY_ALWAYS_ON
+and no screen reader flagged. Each time the window opens, says one line,
+rolls at every press and ends with exit code 0 when closed. The window opens
+within 1.1 s: one second for the buses, and the program's own start (more
+under a sanitizer).
+
+The session bus stopped before the close, however Qt's bridge found the
+accessibility bus, does not keep the program from ending; a session bus
+found only at $XDG_RUNTIME_DIR/bus still leads screen readers to the window.
 
 Then, with the real Orca reading, Orca itself stopped a while, whose keys
 reach it again once it is back, and the accessibility bus stopped in the
