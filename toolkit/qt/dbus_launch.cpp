@@ -84,12 +84,9 @@ private:
 
 // What exec takes: each string's characters, then a null pointer.
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
-    std::vector<char*> pointers;
-    pointers.reserve(strings.size() + 1);
-    for (std::string& text : strings) {
-        pointers.push_back(text.data());
-    }
-    pointers.push_back(nullptr);
+    std::vector<char*> pointers(strings.size() + 1, nullptr);
+    std::ranges::transform(strings, pointers.begin(),
+                           [](std::string& text) { return text.data(); });
     return pointers;
 }
 
