@@ -193,8 +193,8 @@ def check_slow_session_bus(program, failures):
                         "session bus answering 0.48 s late", "too slowly", failures)
 
 
-# Runs the program with a stand-in over /usr/bin/dbus-launch, which libdbus
-# runs before any dbus-launch on PATH, in a mount namespace of its own.
+# Runs the program with a stand-in over /usr/bin/dbus-launch too, which
+# libdbus runs before any dbus-launch on PATH, in a mount namespace of its own.
 HANGING_LAUNCH = """#!/bin/sh
 exec unshare --mount sh -c \
     '[ ! -e /usr/bin/dbus-launch ] || mount --bind "$0" /usr/bin/dbus-launch; exec "$1"' \
@@ -202,24 +202,36 @@ exec unshare --mount sh -c \
 """
 
 
+def can_mount_privately():
+    """Whether this process may make a mount namespace of its own: root, and
+    not in a chroot, whose root is no mount point to make private."""
+    return shutil.which("unshare") is not None and subprocess.run(
+        ["unshare", "--mount", "true"], capture_output=True, check=False).returncode == 0
+
+
 def check_hanging_autolaunch(program, failures):
-    """autolaunch: with a dbus-launch that never answers: the window opens,
-    held to the deadline, and the line names the session bus."""
+    """autolaunch: with a dbus-launch that never answers, first on PATH and,
+    where a mount namespace can be had, over /usr/bin/dbus-launch: the window
+    opens, held to the deadline, and the line names the session bus."""
     with tempfile.TemporaryDirectory() as folder, Xvfb() as x:
         launched = os.path.join(folder, "launched")
         stand_in = os.path.join(folder, "dbus-launch")
-        wrapper = os.path.join(folder, "duel-with-hanging-dbus-launch")
-        for path, text in [(stand_in, f"#!/bin/sh\necho $$ >> {launched}\nexec sleep 600\n"),
-                           (wrapper, HANGING_LAUNCH.format(stand_in=stand_in,
-                                                           program=os.path.abspath(program)))]:
+        scripts = [(stand_in, f"#!/bin/sh\necho $$ >> {launched}\nexec sleep 600\n")]
+        started = program
+        if can_mount_privately():
+            started = os.path.join(folder, "duel-with-hanging-dbus-launch")
+            scripts.append((started, HANGING_LAUNCH.format(stand_in=stand_in,
+                                                           program=os.path.abspath(program))))
+        for path, text in scripts:
             with open(path, "w") as out:
                 out.write(text)
             os.chmod(path, 0o755)
         env = x.environment(DBUS_SESSION_BUS_ADDRESS="autolaunch:",
                             PATH=f"{folder}:{os.environ['PATH']}")
+        name = "autolaunch: with a dbus-launch that hangs" + \
+            (", on PATH and over /usr/bin" if started != program else ", on PATH")
         try:
-            check_start(wrapper, x, env, "autolaunch: with a dbus-launch that hangs", "session bus",
-                        failures)
+            check_start(started, x, env, name, "session bus", failures)
         finally:
             with contextlib.suppress(FileNotFoundError), open(launched) as pids:
                 for pid in pids.read().split():
