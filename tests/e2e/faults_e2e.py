@@ -186,7 +186,7 @@ def check_refusing_session_bus(program, failures):
         for name, path in [("session bus hanging up at once", hangs_up),
                            ("session bus turning the program away", turns_away)]:
             check_start(program, x, x.environment(DBUS_SESSION_BUS_ADDRESS=f"unix:path={path}"),
-                        name, "refused", failures)
+                        name, "refused", failures, waited=False)
 
 
 def check_slow_session_bus(program, failures):
