@@ -4,14 +4,20 @@ the registry), with a screen reader flagged on: an accessibility bus that is
 stopped, so that it takes the connection and never answers, one that goes
 through authentication and then answers nothing, wherever the program finds
 it (the launcher's GetAddress, the X root window's AT_SPI_BUS property,
-AT_SPI_BUS_ADDRESS), and a launcher that is stopped. Each time the window opens,
-says one line naming its one-second deadline, rolls at every press and ends
-with exit code 0 when closed. A bus of our own that never answers sees the
-program's probe alone, which hangs up once the deadline has passed: Qt is
-never given it.
+AT_SPI_BUS_ADDRESS), a launcher that is stopped, and a registry that is
+stopped; and the accessibility bus stopped with QT_LINUX_ACCESSIBILITY_ALWAYS_ON
+and no screen reader flagged. Each time the window opens, says one line
+naming its one-second deadline, rolls at every press and ends with exit code
+0 when closed. A bus of our own that never answers sees the program's probe
+alone, which hangs up once the deadline has passed: Qt is never given it.
+
+The session bus stopped before the close, however Qt's bridge found the
+accessibility bus, does not keep the program from ending; a session bus
+found only at $XDG_RUNTIME_DIR/bus still leads screen readers to the window.
 
 Then, with the real Orca reading, Orca itself stopped a while, whose keys
-reach it again once it is back, and the accessibility bus stopped in the
+reach it again once it is back, the registry stopped a while, after which
+they reach Orca again too, and the accessibility bus stopped in the
 middle of play and killed: every press rolls, and the program says one line
 in all, that key presses no longer wait for the registry.
 Orca takes its keys through the registry, from the program, as Orca 43 always
@@ -30,7 +36,7 @@ import time
 
 from Xlib import Xatom
 
-from a11y_session import AccessibilityBus, qt_accessible_environment
+from a11y_session import AccessibilityBus, dbus_call, qt_accessible_environment
 from bus_fault_start import PATIENCE, PRESSES, Program, check_start, presses
 from orca_session import ScreenReader
 from stalling_bus import Contacts, StoppedBus, silent_server
@@ -81,11 +87,16 @@ def check_buses_that_stop(program, failures):
             AccessibilityBus() as bus, \
             silent_server(os.path.join(folder, "stalls"), authenticating=True,
                           contacts=contacts) as stalls:
-        bus.flag_screen_reader()
         stalling = f"unix:path={stalls}"
         flagged = qt_accessible_environment(x, bus)
         del flagged["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"]
         always_on = qt_accessible_environment(x, bus)
+        with stopped(bus.daemon()):
+            # Qt's bridge takes the variable for a screen reader: no flag needed.
+            check_start(program, x, always_on,
+                        "accessibility bus stopped, QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, no screen "
+                        "reader flagged", "accessibility bus", failures, StoppedBus(bus.address))
+        bus.flag_screen_reader()
         with stopped(bus.daemon()):
             for name, env in [("accessibility bus stopped, screen reader flagged", flagged),
                               ("accessibility bus stopped, QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
@@ -102,6 +113,83 @@ def check_buses_that_stop(program, failures):
         with stopped(bus.launcher.pid):
             check_start(program, x, flagged, "launcher stopped, screen reader flagged", "launcher",
                         failures)
+        with stopped(bus.registry()):
+            check_start(program, x, flagged, "registry stopped, screen reader flagged", "registry",
+                        failures)
+
+
+def check_close_with_session_bus_stopped(program_path, failures):
+    """The session bus stopped while the window is open, however Qt's bridge
+    found the accessibility bus or was told there is none: the close ends the
+    program, with exit code 0."""
+    with Xvfb(width=1024, height=768) as x, AccessibilityBus() as bus:
+        found = qt_accessible_environment(x, bus)
+        given = dict(found, AT_SPI_BUS_ADDRESS=bus.address)
+        for name, env in [("AT_SPI_BUS_ADDRESS given", given),
+                          ("AT_SPI_BUS_ADDRESS disabled:", dict(given, AT_SPI_BUS_ADDRESS="disabled:")),
+                          ("the accessibility bus asked of the session bus", found)]:
+            name = f"session bus stopped before the close, {name}"
+            try:
+                program = Program(program_path, x, env, PATIENCE)
+            except (TimeoutError, RuntimeError) as error:
+                failures.append(f"{name}: {error}")
+                continue
+            try:
+                with stopped(bus.session.pid):
+                    closed = time.monotonic()
+                    code, said = program.close()
+                    took = time.monotonic() - closed
+            finally:
+                program.finish()
+            print(f"{name}: the close ended the program in {took:.2f} s, exit {code}, said {said}")
+            if code != 0:
+                failures.append(f"{name}: exit code {code} within {PATIENCE:g} s of the close, "
+                                "wanted 0")
+
+
+def connected_pids(address):
+    """The pids of the programs connected to the bus at address."""
+    names = dbus_call(address, "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                      "org.freedesktop.DBus.ListNames") or ""
+    pids = set()
+    for name in names.replace("[", " ").replace("]", " ").split():
+        if name.startswith(":"):
+            reply = dbus_call(address, "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                              "org.freedesktop.DBus.GetConnectionUnixProcessID", f"string:{name}")
+            if reply:
+                pids.add(int(reply.split()[-1]))
+    return pids
+
+
+def check_user_bus_only(program_path, failures):
+    """A session bus only at $XDG_RUNTIME_DIR/bus, with no
+    DBUS_SESSION_BUS_ADDRESS: the program finds the accessibility bus through
+    it, and screen readers find the program there."""
+    name = "session bus only at $XDG_RUNTIME_DIR/bus"
+    with Xvfb(width=1024, height=768) as x, AccessibilityBus() as bus:
+        env = qt_accessible_environment(x, bus)
+        del env["DBUS_SESSION_BUS_ADDRESS"]
+        socket_path = bus.session_address.split("unix:path=", 1)[1].split(",", 1)[0]
+        os.symlink(socket_path, os.path.join(env["XDG_RUNTIME_DIR"], "bus"))
+        try:
+            program = Program(program_path, x, env, PATIENCE)
+        except (TimeoutError, RuntimeError) as error:
+            failures.append(f"{name}: {error}")
+            return
+        try:
+            # Qt's bridge may connect a little after the first paint.
+            looked = time.monotonic()
+            while not (shown := program.running.pid in connected_pids(bus.address)) and \
+                    time.monotonic() - looked < PATIENCE:
+                time.sleep(0.05)
+            code, said = program.close()
+        finally:
+            program.finish()
+    print(f"{name}: on the accessibility bus {shown}, exit {code}, said {said}")
+    if not shown:
+        failures.append(f"{name}: the painted window's program is not on the accessibility bus")
+    if code != 0 or said:
+        failures.append(f"{name}: exit code {code}, said {said}; wanted 0 and nothing")
 
 
 def keys_heard(reader):
@@ -123,8 +211,9 @@ def keys_heard_since(reader, heard, wanted):
 
 def check_bus_stops_under_orca(program_path, failures):
     """Orca reading; Orca itself stopped a while, which the registry waits for:
-    a slow screen reader, whose keys must still reach it once it is back;
-    then the accessibility bus stopped, then killed, mid-play."""
+    a slow screen reader, whose keys must still reach it once it is back; the
+    registry stopped a while, after which they must reach it again; then the
+    accessibility bus stopped, then killed, mid-play."""
     name = "accessibility bus stopping under Orca"
     with Xvfb(width=1024, height=768) as x, AccessibilityBus() as bus, \
             ScreenReader(x, bus, orca_env=KEYS_THROUGH_REGISTRY) as reader:
@@ -139,6 +228,14 @@ def check_bus_stops_under_orca(program_path, failures):
             heard = keys_heard(reader)
             shown["Orca back"] = presses(program, f"{name}, Orca back", failures)
             heard_back = keys_heard_since(reader, heard, PRESSES)
+            # The registry itself stopped a while: a registry that answers
+            # late gives its screen reader the key presses back.
+            with stopped(bus.registry()):
+                shown["registry stopped"] = presses(program, f"{name}, registry stopped", failures)
+            reader.quiet(0.5)
+            heard = keys_heard(reader)
+            shown["registry back"] = presses(program, f"{name}, registry back", failures)
+            heard_registry_back = keys_heard_since(reader, heard, PRESSES)
             daemon = bus.daemon()
             with stopped(daemon):
                 shown["bus stopped"] = presses(program, f"{name}, bus stopped", failures)
@@ -150,10 +247,14 @@ def check_bus_stops_under_orca(program_path, failures):
             program.finish()
     print(f"{name}: presses shown after " +
           ", ".join(f"{what} {[round(t) for t in times]} ms" for what, times in shown.items()) +
-          f"; Orca back heard {heard_back} key events; exit {code}, said {in_short(said)}")
+          f"; Orca back heard {heard_back} key events, registry back {heard_registry_back}; "
+          f"exit {code}, said {in_short(said)}")
     if heard_back < PRESSES:
         failures.append(f"{name}: once back, Orca heard {heard_back} key events of {PRESSES} "
                         "presses")
+    if heard_registry_back < PRESSES:
+        failures.append(f"{name}: once the registry was back, Orca heard {heard_registry_back} "
+                        f"key events of {PRESSES} presses")
     # A press that waited in vain for the stopped bus is told, and presses
     # wait no more; said once in all, whether Orca's stop or the bus's came first.
     if len(said) != 1 or KEYS_FREED not in said[0]:
@@ -165,6 +266,8 @@ def check_bus_stops_under_orca(program_path, failures):
 def main(program):
     failures = []
     check_buses_that_stop(program, failures)
+    check_close_with_session_bus_stopped(program, failures)
+    check_user_bus_only(program, failures)
     check_bus_stops_under_orca(program, failures)
     return verdict(failures)
 

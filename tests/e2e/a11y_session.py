@@ -112,12 +112,24 @@ class AccessibilityBus:
                 return int(pid)
         raise RuntimeError("the launcher runs no accessibility bus")
 
+    def registry(self):
+        """The pid of the AT-SPI registry, as the accessibility bus knows it."""
+        reply = dbus_call(self.address, "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                          "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                          f"string:{REGISTRY_NAME}")
+        if reply is None:
+            raise RuntimeError("the accessibility bus names no registry")
+        return int(reply.split()[-1])
+
     def flag_screen_reader(self):
-        """Says on the session bus that a screen reader runs, as Orca does."""
-        if dbus_call(self.session_address, f"--dest={LAUNCHER_NAME}", "/org/a11y/bus",
-                     "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
-                     "string:ScreenReaderEnabled", "variant:boolean:true") is None:
-            raise RuntimeError("the launcher took no ScreenReaderEnabled")
+        """Says on the session bus that a screen reader runs, as Orca does:
+        at-spi2-core 2.62's launcher has IsEnabled alone."""
+        for flag in ("ScreenReaderEnabled", "IsEnabled"):
+            if dbus_call(self.session_address, f"--dest={LAUNCHER_NAME}", "/org/a11y/bus",
+                         "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
+                         f"string:{flag}", "variant:boolean:true") is not None:
+                return
+        raise RuntimeError("the launcher took neither ScreenReaderEnabled nor IsEnabled")
 
     def _private(self, base):
         env = dict(base)

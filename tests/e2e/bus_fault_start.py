@@ -123,10 +123,11 @@ def check_contacts(name, bus, mark, failures):
                         f"{HOLD_LIMIT:g} s: the probe gives up at its deadline of {DEADLINE:g} s")
 
 
-def check_start(program_path, x, env, name, wanted, failures, bus=None):
+def check_start(program_path, x, env, name, wanted, failures, bus=None, waited=True):
     """The window opens, every press rolls, exit code 0 on close and one line,
-    with wanted and the deadline in it; what bus, the one that does not answer
-    (Contacts or StoppedBus), saw of the program passes check_contacts."""
+    with wanted in it, and the deadline where the program waited for it (a
+    bus that refuses is found out at once); what bus, the one that does not
+    answer (Contacts or StoppedBus), saw of the program passes check_contacts."""
     mark = bus.mark() if bus is not None else 0
     try:
         program = Program(program_path, x, env, WINDOW_WAIT)
@@ -144,8 +145,8 @@ def check_start(program_path, x, env, name, wanted, failures, bus=None):
         if code != 0:
             failures.append(f"{name}: exit code {code} on close, wanted 0")
         told = f"within {DEADLINE:g} s"
-        if len(said) != 1 or wanted not in said[0] or told not in said[0]:
-            failures.append(f"{name}: wanted one line about the {wanted} naming {told!r}, "
-                            f"got {said}")
+        if len(said) != 1 or wanted not in said[0] or (told in said[0]) != waited:
+            failures.append(f"{name}: wanted one line about the {wanted} "
+                            f"{'naming' if waited else 'not naming'} {told!r}, got {said}")
     if bus is not None:
         check_contacts(name, bus, mark, failures)

@@ -1,7 +1,10 @@
 """Faults a user can meet, met by the real program: started with no display
 at all, with one that cannot be opened, with a Wayland compositor and no
 X server, with a compositor or a session bus that never answers (on a UNIX
-socket, over tcp: or nonce-tcp:, or once authentication is through), or with
+socket, over tcp: or nonce-tcp:, once authentication is through, or behind
+an autolaunch: whose dbus-launch hangs), with one that answers too slowly
+for the window to open in time, with a session bus that refuses at once
+(hangs up, or turns the program away), or with
 a platform Qt does not have; its X server going away in the middle of a storm
 of clicks; and a desktop with no session bus, where the program must leave
 nothing behind.
@@ -29,7 +32,8 @@ from Xlib.ext import xtest
 from bus_fault_start import DEADLINE, check_start
 from running_program import RunningProgram, said_lines
 from session_bus import private_session_bus
-from stalling_bus import Contacts, StoppedBus, silent_server, silent_tcp_buses
+from stalling_bus import (Contacts, StoppedBus, refusing_server, silent_server, silent_tcp_buses,
+                         slow_bus)
 from x11_session import Xvfb
 from verdict import verdict
 
@@ -161,6 +165,76 @@ def check_silent_session_bus(program, failures):
             # The same bus answering: the program takes it and says nothing.
             check_runs_quietly(program, failures, x, x.environment(DBUS_SESSION_BUS_ADDRESS=address),
                                "live session bus")
+
+
+def check_refusing_session_bus(program, failures):
+    """A bus that hangs up at once, and one that turns the program away as
+    another user's bus does: each is no bus, found out at once, and told as a
+    refusal."""
+    with tempfile.TemporaryDirectory() as runtime, Xvfb() as x, \
+            refusing_server(os.path.join(runtime, "hangs-up"), turns_away=False) as hangs_up, \
+            refusing_server(os.path.join(runtime, "turns-away"), turns_away=True) as turns_away:
+        for name, path in [("session bus hanging up at once", hangs_up),
+                           ("session bus turning the program away", turns_away)]:
+            check_start(program, x, x.environment(DBUS_SESSION_BUS_ADDRESS=f"unix:path={path}"),
+                        name, "refused", failures, waited=False)
+
+
+def check_slow_session_bus(program, failures):
+    """A live bus whose every answer comes 0.48 s late: Qt's own connection
+    would hold the window two seconds, so it is left out, and told."""
+    with tempfile.TemporaryDirectory() as folder, Xvfb() as x, \
+            private_session_bus() as (address, _):
+        path = address.split("unix:path=", 1)[1].split(",", 1)[0]
+        with slow_bus(os.path.join(folder, "slow"), path, 0.48) as slow:
+            check_start(program, x, x.environment(DBUS_SESSION_BUS_ADDRESS=f"unix:path={slow}"),
+                        "session bus answering 0.48 s late", "too slowly", failures)
+
+
+# Runs the program with a stand-in over /usr/bin/dbus-launch too, which
+# libdbus runs before any dbus-launch on PATH, in a mount namespace of its own.
+HANGING_LAUNCH = """#!/bin/sh
+exec unshare --mount sh -c \
+    '[ ! -e /usr/bin/dbus-launch ] || mount --bind "$0" /usr/bin/dbus-launch; exec "$1"' \
+    {stand_in} {program}
+"""
+
+
+def can_mount_privately():
+    """Whether this process may make a mount namespace of its own: root, and
+    not in a chroot, whose root is no mount point to make private."""
+    return shutil.which("unshare") is not None and subprocess.run(
+        ["unshare", "--mount", "true"], capture_output=True, check=False).returncode == 0
+
+
+def check_hanging_autolaunch(program, failures):
+    """autolaunch: with a dbus-launch that never answers, first on PATH and,
+    where a mount namespace can be had, over /usr/bin/dbus-launch: the window
+    opens, held to the deadline, and the line names the session bus."""
+    with tempfile.TemporaryDirectory() as folder, Xvfb() as x:
+        launched = os.path.join(folder, "launched")
+        stand_in = os.path.join(folder, "dbus-launch")
+        scripts = [(stand_in, f"#!/bin/sh\necho $$ >> {launched}\nexec sleep 600\n")]
+        started = program
+        if can_mount_privately():
+            started = os.path.join(folder, "duel-with-hanging-dbus-launch")
+            scripts.append((started, HANGING_LAUNCH.format(stand_in=stand_in,
+                                                           program=os.path.abspath(program))))
+        for path, text in scripts:
+            with open(path, "w") as out:
+                out.write(text)
+            os.chmod(path, 0o755)
+        env = x.environment(DBUS_SESSION_BUS_ADDRESS="autolaunch:",
+                            PATH=f"{folder}:{os.environ['PATH']}")
+        name = "autolaunch: with a dbus-launch that hangs" + \
+            (", on PATH and over /usr/bin" if started != program else ", on PATH")
+        try:
+            check_start(started, x, env, name, "session bus", failures)
+        finally:
+            with contextlib.suppress(FileNotFoundError), open(launched) as pids:
+                for pid in pids.read().split():
+                    with contextlib.suppress(ProcessLookupError):
+                        os.kill(int(pid), signal.SIGKILL)
 
 
 def check_runs_quietly(program, failures, x, env, name):
@@ -332,6 +406,9 @@ def main(program):
     check_unknown_platform(program, failures)
     check_server_dies(program, failures)
     check_silent_session_bus(program, failures)
+    check_refusing_session_bus(program, failures)
+    check_slow_session_bus(program, failures)
+    check_hanging_autolaunch(program, failures)
     check_no_session_bus(program, failures)
     return verdict(failures)
 

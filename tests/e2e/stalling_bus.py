@@ -1,12 +1,15 @@
 """Servers that take a connection and then never answer, as a stopped or
 wedged daemon does: silent from the first byte, on a UNIX socket or over TCP,
 or a bus that goes through D-Bus's authentication and then answers nothing,
-not even Hello. Each server can keep a record of who came and when they hung
-up, as the only witness of what a client did with a bus that never answered.
+not even Hello, each able to keep a record of who came and when they hung
+up, as the only witness of what a client did with a bus that never answered;
+and servers that refuse at once, as another user's bus or a peer that hangs
+up does.
 """
 
 import contextlib
 import os
+import queue
 import socket
 import subprocess
 import threading
@@ -161,3 +164,101 @@ def silent_tcp_buses(folder, contacts=None):
             out.write(os.urandom(16))
         yield (f"tcp:host={host},port={port}",
                f"nonce-tcp:host={host},port={port},noncefile={nonce}")
+
+
+def reject(connection):
+    """Turns down every mechanism the client's SASL handshake offers, as a bus
+    run by another user does, until the client gives up."""
+    while True:
+        chunk = connection.recv(4096)
+        if not chunk:
+            return
+        if b"AUTH" in chunk:
+            connection.sendall(b"REJECTED EXTERNAL\r\n")
+        elif b"BEGIN" in chunk or b"CANCEL" in chunk or b"ERROR" in chunk:
+            connection.sendall(b"REJECTED EXTERNAL\r\n")
+
+
+@contextlib.contextmanager
+def refusing_server(address, turns_away):
+    """A socket at address that takes every connection and then closes it at
+    once, or, where turns_away, rejects its authentication. Yields the
+    address."""
+    listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    listener.bind(address)
+    listener.listen(16)
+
+    def serve(connection):
+        with contextlib.suppress(OSError), connection:
+            if turns_away:
+                reject(connection)
+
+    def take():
+        with contextlib.suppress(OSError):  # closed when the block ends
+            while True:
+                threading.Thread(target=serve, args=(listener.accept()[0],), daemon=True).start()
+
+    threading.Thread(target=take, daemon=True).start()
+    try:
+        yield address
+    finally:
+        listener.shutdown(socket.SHUT_RDWR)
+        listener.close()
+
+
+@contextlib.contextmanager
+def slow_bus(address, bus_path, delay):
+    """A socket at address in front of the bus listening at bus_path, passing
+    on everything, but what the bus says after authentication each time delay
+    seconds late: a bus that answers, every answer slowly. Yields the
+    address."""
+    listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    listener.bind(address)
+    listener.listen(16)
+
+    def pass_on_late(source, target, late):
+        """What source says, each chunk delay after it came once late is set."""
+        held = queue.Queue()
+
+        def send():
+            with contextlib.suppress(OSError):
+                while (item := held.get()) is not None:
+                    due, chunk = item
+                    time.sleep(max(0.0, due - time.monotonic()))
+                    target.sendall(chunk)
+            with contextlib.suppress(OSError):
+                target.shutdown(socket.SHUT_WR)
+
+        sender = threading.Thread(target=send, daemon=True)
+        sender.start()
+        with contextlib.suppress(OSError):
+            while chunk := source.recv(65536):
+                held.put((time.monotonic() + (delay if late.is_set() else 0.0), chunk))
+        held.put(None)
+
+    def pass_on(client, bus, late):
+        """What the client says, at once; late set once it has authenticated."""
+        with contextlib.suppress(OSError):
+            while chunk := client.recv(65536):
+                if b"BEGIN\r\n" in chunk:  # the first message may ride with it
+                    late.set()
+                bus.sendall(chunk)
+        with contextlib.suppress(OSError):
+            bus.shutdown(socket.SHUT_WR)
+
+    def take():
+        with contextlib.suppress(OSError):  # closed when the block ends
+            while True:
+                client = listener.accept()[0]
+                bus = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                bus.connect(bus_path)
+                late = threading.Event()
+                threading.Thread(target=pass_on, args=(client, bus, late), daemon=True).start()
+                threading.Thread(target=pass_on_late, args=(bus, client, late), daemon=True).start()
+
+    threading.Thread(target=take, daemon=True).start()
+    try:
+        yield address
+    finally:
+        listener.shutdown(socket.SHUT_RDWR)
+        listener.close()

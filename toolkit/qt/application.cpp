@@ -1,6 +1,7 @@
 #include "backend.h"
 #include "desktop.h"
 #include "environment.h"
+#include "qt_quirks.h"
 #include "scale.h"
 
 #include <QDBusConnection>
@@ -100,8 +101,9 @@ int TApplication::Impl::RunMessageLoop() {
 }
 
 void TApplication::Impl::Stop() {
-    // Taken while Qt runs, so that nothing connects anew once it is gone.
-    const QDBusConnection sessionBus = QDBusConnection::sessionBus();
+    // Only the connection Qt opened is taken: opened now, a connection to a
+    // bus that has stopped would wait for its Hello without end.
+    const QDBusConnection sessionBus = SessionBusQtOpened();
     application.reset();
     SendWhatQtQueued(sessionBus);
 }

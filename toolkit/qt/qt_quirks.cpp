@@ -158,6 +158,12 @@ std::span<const QtNotice> QtNotices() {
     return kQtNotices;
 }
 
+// The name under which Qt keeps its session bus connection once it has
+// opened it (read in 6.4, 6.8 and 6.11).
+QDBusConnection SessionBusQtOpened() {
+    return QDBusConnection(QStringLiteral("qt_default_session_bus"));
+}
+
 void SendDescriptionChanged(QWidget& widget, const QString& words) {
     if (BridgeSendsTheWords()) {
         QAccessibleEvent event(&widget, QAccessible::DescriptionChanged);

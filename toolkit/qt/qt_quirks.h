@@ -10,6 +10,7 @@
 
 #include <span>
 
+class QDBusConnection;
 class QWidget;
 
 namespace vcl {
@@ -24,5 +25,10 @@ void SendDescriptionChanged(QWidget& widget, const QString& words);
 // Where Qt's bridge said a key press was not taken in time: key presses no
 // longer wait for the screen readers' registry if it does not answer either.
 void CheckKeysReachScreenReaders();
+
+// Qt's session bus connection where Qt has opened one, without opening one:
+// opened at the end, a connection to a bus that has stopped would wait for
+// its Hello without end.
+QDBusConnection SessionBusQtOpened();
 
 } // namespace vcl

@@ -98,29 +98,49 @@ std::optional<BusClient> BusClient::Open(const std::string& address) {
 
 namespace {
 
-// The reply to message, or nothing; silent is set where none came in time.
+// The reply to message, or nothing; silent is set where none came in time,
+// slowest to the longest an answer has taken.
+// libdbus ends the calls of a connection that the peer closed with the same
+// NoReply error as a call that timed out: only a connection still open waited.
 Message Ask(DBusConnection& connection, const Message& message, Clock::time_point deadline,
-            bool& silent) {
+            bool& silent, Clock::duration& slowest) {
     if (!message || silent) {
         return nullptr;
     }
     Error error;
+    const Clock::time_point asked = Clock::now();
     Message reply(dbus_connection_send_with_reply_and_block(&connection, message.get(),
                                                             MillisecondsUntil(deadline), &error));
-    silent = error.Is(DBUS_ERROR_NO_REPLY) || error.Is(DBUS_ERROR_TIMEOUT);
+    slowest = std::max(slowest, Clock::now() - asked);
+    silent = (error.Is(DBUS_ERROR_NO_REPLY) || error.Is(DBUS_ERROR_TIMEOUT)) &&
+             dbus_connection_get_is_connected(&connection) != 0;
     return reply;
 }
 
 } // namespace
 
+BusAnswer BusClient::Unanswered() const {
+    if (silent_) {
+        return BusAnswer::Silent;
+    }
+    return dbus_connection_get_is_connected(connection_.get()) != 0 ? BusAnswer::Failed
+                                                                    : BusAnswer::Refused;
+}
+
 BusAnswer BusClient::Register(Clock::time_point deadline) {
     const Message hello = MethodCall(kBusName, kBusPath, kBusName, "Hello");
-    const Message reply = Ask(*connection_, hello, deadline, silent_);
+    const Message reply = Ask(*connection_, hello, deadline, silent_, slowest_);
     const char* name = nullptr;
     if (reply && FirstArgument(*reply, DBUS_TYPE_STRING, static_cast<void*>(&name))) {
         return BusAnswer::Answered;
     }
-    return silent_ ? BusAnswer::Silent : BusAnswer::Failed;
+    return Unanswered();
+}
+
+BusAnswer BusClient::PingOwnerOf(const char* name, Clock::time_point deadline) {
+    const Message ping = MethodCall(name, "/", "org.freedesktop.DBus.Peer", "Ping");
+    const Message reply = Ask(*connection_, ping, deadline, silent_, slowest_);
+    return reply ? BusAnswer::Answered : Unanswered();
 }
 
 std::optional<bool> BusClient::HasOwner(const std::string& name, Clock::time_point deadline) {
@@ -128,7 +148,7 @@ std::optional<bool> BusClient::HasOwner(const std::string& name, Clock::time_poi
     if (!call || !AppendStrings(*call, name.c_str())) {
         return std::nullopt;
     }
-    return BooleanOf(Ask(*connection_, call, deadline, silent_).get());
+    return BooleanOf(Ask(*connection_, call, deadline, silent_, slowest_).get());
 }
 
 std::optional<bool> BusClient::AccessibilityFlag(const char* property, Clock::time_point deadline) {
@@ -137,12 +157,12 @@ std::optional<bool> BusClient::AccessibilityFlag(const char* property, Clock::ti
     if (!call || !AppendStrings(*call, "org.a11y.Status", property)) {
         return std::nullopt;
     }
-    return BooleanOf(Ask(*connection_, call, deadline, silent_).get());
+    return BooleanOf(Ask(*connection_, call, deadline, silent_, slowest_).get());
 }
 
 std::optional<std::string> BusClient::AccessibilityBusAddress(Clock::time_point deadline) {
     const Message call = MethodCall(kLauncher, kLauncherPath, kLauncher, "GetAddress");
-    const Message reply = Ask(*connection_, call, deadline, silent_);
+    const Message reply = Ask(*connection_, call, deadline, silent_, slowest_);
     const char* address = nullptr;
     if (!reply || !FirstArgument(*reply, DBUS_TYPE_STRING, static_cast<void*>(&address))) {
         return std::nullopt;

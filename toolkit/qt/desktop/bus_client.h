@@ -14,8 +14,9 @@ namespace vcl {
 
 using Clock = std::chrono::steady_clock;
 
-// What a bus made of a question.
-enum class BusAnswer { Answered, Failed, Silent };
+// What a bus made of a question. A peer that hangs up or turns the client
+// away has refused; one that keeps the connection and says nothing is silent.
+enum class BusAnswer { Answered, Failed, Refused, Silent };
 
 class BusClient {
 public:
@@ -32,9 +33,14 @@ public:
     std::optional<bool> AccessibilityFlag(const char* property, Clock::time_point deadline);
     // The launcher's org.a11y.Bus.GetAddress; nothing where it did not say.
     std::optional<std::string> AccessibilityBusAddress(Clock::time_point deadline);
+    // An org.freedesktop.DBus.Peer.Ping of the name's owner, answered by that
+    // program itself rather than by the bus.
+    BusAnswer PingOwnerOf(const char* name, Clock::time_point deadline);
     // Whether a question went unanswered until the deadline; the client asks
     // nothing more then.
     bool Silent() const { return silent_; }
+    // The longest any question took to be answered.
+    Clock::duration SlowestAnswer() const { return slowest_; }
 
 private:
     // Closed before it is released: libdbus aborts the process when a private
@@ -46,8 +52,12 @@ private:
     explicit BusClient(DBusConnection* connection)
         : connection_(connection) {}
 
+    // What became of a question that got no reply.
+    BusAnswer Unanswered() const;
+
     std::unique_ptr<DBusConnection, Close> connection_;
     bool silent_ = false;
+    Clock::duration slowest_{};
 };
 
 } // namespace vcl

@@ -1,14 +1,21 @@
-// Qt connects to the session bus and to the screen readers' bus on the main
-// thread while the window is made, and waits for each as long as it takes: a
-// bus that never answers would keep the window from ever opening or from
-// answering. So before Qt starts, the program asks every bus Qt will use, as
-// Qt will reach it, through libdbus, which Qt's own connections use. The
-// asking runs on a thread of its own, left to itself where the deadline passes
-// first; a bus that has not answered by then is not used.
+// Qt connects to the session bus, to the screen readers' bus and to their
+// registry on the main thread while the window is made, and waits for each as
+// long as it takes: a bus that never answers would keep the window from ever
+// opening or from answering. So before Qt starts, the program probes every bus
+// Qt will use, as Qt will reach it, through libdbus, which Qt's own
+// connections use. The probe runs on a thread of its own, left to itself where
+// the deadline passes first; a bus that has not answered by then is not used.
+//
+// The probe's thread gets everything it reads as its argument: the addresses,
+// an X connection already open, dbus-launch's path and environment. It reads
+// no variable, nor do the calls it makes (libdbus reads its own only when it
+// is misused), so the main thread changes the environment for Qt once the
+// wait is over, whether the thread has ended or not.
 
 #include "buses.h"
 
 #include "bus_client.h"
+#include "dbus_launch.h"
 #include "deadline.h"
 #include "environment.h"
 #include "platform.h"
@@ -16,11 +23,14 @@
 
 #include <dbus/dbus.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vcl {
@@ -40,13 +50,24 @@ struct Desktop {
     // launcher says.
     bool accessibilityAlwaysOn = false;
     // The X display whose root window may name the accessibility bus, where
-    // Qt will open one.
+    // Qt will open one, and the question put to it.
     std::string x11Display;
+    std::function<std::string()> accessibilityBusOfDisplay;
+    // Where an autolaunch: address is listed.
+    std::optional<DBusLaunch> dbusLaunch;
 };
 
-// What the asking has come to; shared with a thread that may outlive the wait.
-struct Progress {
-    enum class Step { SessionBus, Launcher, X11Property, AccessibilityBus, Done };
+// Who answers for the screen readers on the accessibility bus.
+constexpr const char* kRegistry = "org.a11y.atspi.Registry";
+
+// How many answers of the session bus Qt's own connection waits for on the
+// main thread before the window shows: a bus answering each call 0.1 s and
+// 0.48 s late held Qt 6.4's window about three answers past the probe's end.
+constexpr int kQtSessionBusAnswersBeforeWindow = 3;
+
+// What the probe has come to; shared with a thread that may outlive the wait.
+struct ProbeState {
+    enum class Step { SessionBus, Launcher, X11Property, AccessibilityBus, Registry, Done };
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -55,71 +76,88 @@ struct Progress {
     std::string asked;
     // The session bus's address that answered.
     std::optional<std::string> sessionBus;
-    // An address libdbus launches a bus for, which only libdbus can ask.
-    bool sessionLeftToLibdbus = false;
+    // The session bus's address that hung up or turned the program away.
+    std::optional<std::string> refusedSessionBus;
+    // The session bus's address that answered, but too slowly for Qt to open
+    // the window by the deadline.
+    std::optional<std::string> slowSessionBus;
     // Set when the wait is over: nothing found later counts.
     bool abandoned = false;
 };
-using Step = Progress::Step;
+using Step = ProbeState::Step;
 
-class Asking {
+class Probe {
 public:
-    Asking(std::shared_ptr<Progress> progress, Clock::time_point deadline)
-        : progress_(std::move(progress))
+    Probe(std::shared_ptr<ProbeState> state, Clock::time_point deadline)
+        : state_(std::move(state))
         , deadline_(deadline) {}
 
     // False once the wait is over.
     bool Report(Step step, const std::string& asked) {
-        const std::scoped_lock lock(progress_->mutex);
-        progress_->step = step;
-        progress_->asked = asked;
-        return !progress_->abandoned;
+        const std::scoped_lock lock(state_->mutex);
+        state_->step = step;
+        state_->asked = asked;
+        return !state_->abandoned;
     }
 
-    void SessionSettled(std::optional<std::string> sessionBus, bool leftToLibdbus) {
-        const std::scoped_lock lock(progress_->mutex);
-        progress_->sessionBus = std::move(sessionBus);
-        progress_->sessionLeftToLibdbus = leftToLibdbus;
+    void SessionBusFound(std::optional<std::string> answered, std::optional<std::string> refused) {
+        const std::scoped_lock lock(state_->mutex);
+        state_->sessionBus = std::move(answered);
+        state_->refusedSessionBus = std::move(refused);
+    }
+
+    void SessionBusTooSlow() {
+        const std::scoped_lock lock(state_->mutex);
+        state_->slowSessionBus = std::exchange(state_->sessionBus, std::nullopt);
     }
 
     void Finish() {
         {
-            const std::scoped_lock lock(progress_->mutex);
-            progress_->step = Step::Done;
+            const std::scoped_lock lock(state_->mutex);
+            state_->step = Step::Done;
         }
-        progress_->changed.notify_all();
+        state_->changed.notify_all();
     }
 
     Clock::time_point Deadline() const { return deadline_; }
 
 private:
-    std::shared_ptr<Progress> progress_;
+    std::shared_ptr<ProbeState> state_;
     Clock::time_point deadline_;
 };
 
-// Qt's connection goes through where libdbus connects and the bus then
-// answers Hello; false where it would wait.
-bool AnswersOrFailsFast(Asking& asking, Step step, const std::string& address) {
-    if (!asking.Report(step, address)) {
+// Qt's bridge goes through where libdbus connects, the bus then answers Hello
+// and the registry on it answers a ping; false where it would wait.
+bool AccessibilityBusAnswersOrFailsFast(Probe& probe, const std::string& address) {
+    if (!probe.Report(Step::AccessibilityBus, address)) {
         return false;
     }
     std::optional<BusClient> bus = BusClient::Open(address);
-    return !bus || bus->Register(asking.Deadline()) != BusAnswer::Silent;
+    if (!bus) {
+        return true;
+    }
+    const BusAnswer hello = bus->Register(probe.Deadline());
+    if (hello != BusAnswer::Answered) {
+        return hello != BusAnswer::Silent;
+    }
+    return probe.Report(Step::Registry, address) &&
+           bus->PingOwnerOf(kRegistry, probe.Deadline()) != BusAnswer::Silent;
 }
 
 // The launcher on the session bus, asked as Qt's bridge asks it: whether
-// anyone wants accessibility, then where its bus is.
-bool LauncherSettled(Asking& asking, BusClient& session, const Desktop& desktop,
-                     const std::string& sessionAddress) {
-    const Clock::time_point deadline = asking.Deadline();
-    if (!asking.Report(Step::SessionBus, sessionAddress)) {
+// anyone wants accessibility, then where its bus is. at-spi2-core 2.62's
+// launcher has IsEnabled alone, and fails the question for the other.
+bool LauncherAnswered(Probe& probe, BusClient& session, const Desktop& desktop,
+                      const std::string& sessionAddress) {
+    const Clock::time_point deadline = probe.Deadline();
+    if (!probe.Report(Step::SessionBus, sessionAddress)) {
         return false;
     }
     const std::optional<bool> launched = session.HasOwner("org.a11y.Bus", deadline);
     if (session.Silent() || launched != true) {
         return !session.Silent();
     }
-    if (!asking.Report(Step::Launcher, sessionAddress)) {
+    if (!probe.Report(Step::Launcher, sessionAddress)) {
         return false;
     }
     const bool wanted = desktop.accessibilityAlwaysOn ||
@@ -130,47 +168,60 @@ bool LauncherSettled(Asking& asking, BusClient& session, const Desktop& desktop,
     if (session.Silent()) {
         return false;
     }
-    return !address || AnswersOrFailsFast(asking, Step::AccessibilityBus, *address);
+    return !address || AccessibilityBusAnswersOrFailsFast(probe, *address);
 }
 
 // The accessibility bus, wherever Qt's bridge finds it: the variable alone,
 // else the launcher's answer and the X root window's property.
-bool AccessibilitySettled(Asking& asking, BusClient* session, const Desktop& desktop,
-                          const std::string& sessionAddress) {
+bool AccessibilityBusFound(Probe& probe, BusClient* session, const Desktop& desktop,
+                           const std::string& sessionAddress) {
     if (!desktop.accessibilityBus.empty()) {
-        return AnswersOrFailsFast(asking, Step::AccessibilityBus, desktop.accessibilityBus);
+        return AccessibilityBusAnswersOrFailsFast(probe, desktop.accessibilityBus);
     }
-    if (session != nullptr && !LauncherSettled(asking, *session, desktop, sessionAddress)) {
+    if (session != nullptr && !LauncherAnswered(probe, *session, desktop, sessionAddress)) {
         return false;
     }
-    if (desktop.x11Display.empty()) {
+    if (!desktop.accessibilityBusOfDisplay) {
         return true;
     }
-    if (!asking.Report(Step::X11Property, desktop.x11Display)) {
+    if (!probe.Report(Step::X11Property, desktop.x11Display)) {
         return false;
     }
-    const std::string address = AccessibilityBusOfDisplay(desktop.x11Display);
-    return address.empty() || AnswersOrFailsFast(asking, Step::AccessibilityBus, address);
+    const std::string address = desktop.accessibilityBusOfDisplay();
+    return address.empty() || AccessibilityBusAnswersOrFailsFast(probe, address);
+}
+
+// Where Qt's own connection, waiting for the bus as long as the probe did,
+// would still be waiting at the deadline.
+bool TooSlowForTheWindow(const BusClient& session, Clock::time_point deadline) {
+    return Clock::now() + kQtSessionBusAnswersBeforeWindow * session.SlowestAnswer() > deadline;
+}
+
+// An autolaunch: address is dbus-launch's answer, as libdbus would take it.
+std::optional<BusClient> OpenSessionBus(const Desktop& desktop, const std::string& address,
+                                        Clock::time_point deadline) {
+    if (!address.starts_with("autolaunch:")) {
+        return BusClient::Open(address);
+    }
+    const std::optional<std::string> launched =
+        desktop.dbusLaunch ? LaunchedSessionBus(*desktop.dbusLaunch, deadline) : std::nullopt;
+    return launched ? BusClient::Open(*launched) : std::nullopt;
 }
 
 // On its own thread, which keeps its own copy of desktop: the session bus as
 // libdbus picks it from the list, the first address it can connect to, then
 // the accessibility bus.
-void Settle(const Desktop& desktop, std::shared_ptr<Progress> progress,
-            Clock::time_point deadline) {
-    Asking asking(std::move(progress), deadline);
+void ProbeBuses(const Desktop& desktop, std::shared_ptr<ProbeState> state,
+                Clock::time_point deadline) {
+    Probe probe(std::move(state), deadline);
     std::optional<BusClient> session;
-    std::optional<std::string> sessionAddress;
-    bool leftToLibdbus = false;
+    std::optional<std::string> answered;
+    std::optional<std::string> refused;
     for (const std::string& address : desktop.sessionBuses) {
-        if (address.starts_with("autolaunch:")) {
-            leftToLibdbus = true;
-            break;
-        }
-        if (!asking.Report(Step::SessionBus, address)) {
+        if (!probe.Report(Step::SessionBus, address)) {
             return;
         }
-        session = BusClient::Open(address);
+        session = OpenSessionBus(desktop, address, deadline);
         if (!session) {
             continue;
         }
@@ -179,17 +230,22 @@ void Settle(const Desktop& desktop, std::shared_ptr<Progress> progress,
             return;
         }
         if (hello == BusAnswer::Answered) {
-            sessionAddress = address;
+            answered = address;
         } else {
+            refused = address;
             session.reset();
         }
         break;
     }
-    asking.SessionSettled(sessionAddress, leftToLibdbus);
-    if (AccessibilitySettled(asking, session ? &*session : nullptr, desktop,
-                             sessionAddress.value_or(""))) {
-        asking.Finish();
+    probe.SessionBusFound(answered, refused);
+    if (!AccessibilityBusFound(probe, session ? &*session : nullptr, desktop,
+                               answered.value_or(""))) {
+        return;
     }
+    if (session && TooSlowForTheWindow(*session, deadline)) {
+        probe.SessionBusTooSlow();
+    }
+    probe.Finish();
 }
 
 std::vector<std::string> AddressesOf(std::string_view list) {
@@ -235,25 +291,16 @@ Desktop DesktopOfEnvironment() {
         desktop.accessibilityBus = address;
     }
     desktop.accessibilityAlwaysOn = Variable("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") != nullptr;
-    if (QtOpensX11()) {
+    if (QtOpensX11() && desktop.accessibilityBus.empty()) {
         desktop.x11Display = Variable("DISPLAY");
+        desktop.accessibilityBusOfDisplay = AccessibilityBusOfDisplay(desktop.x11Display);
+    }
+    if (std::ranges::any_of(desktop.sessionBuses, [](const std::string& address) {
+            return address.starts_with("autolaunch:");
+        })) {
+        desktop.dbusLaunch = DBusLaunchOfEnvironment();
     }
     return desktop;
-}
-
-// The thread may still read the environment after the wait: from here on a
-// variable is only ever given a new value, never added, which leaves the
-// environment's table where it is. An empty AT_SPI_BUS_ADDRESS is no address
-// to Qt, nor is an empty QT_NO_XDG_DESKTOP_PORTAL a no.
-void MakeRoomForChoices() {
-    if (!IsSet(Variable("DBUS_SESSION_BUS_ADDRESS"))) {
-        SetVariable("DBUS_SESSION_BUS_ADDRESS", kNoBus);
-    }
-    for (const char* name : {"AT_SPI_BUS_ADDRESS", "QT_NO_XDG_DESKTOP_PORTAL"}) {
-        if (Variable(name) == nullptr) {
-            SetVariable(name, "");
-        }
-    }
 }
 
 // Nor does Qt ask the desktop portal, which only a session bus could reach:
@@ -272,9 +319,9 @@ void GoWithoutAccessibility() {
     SetVariable("AT_SPI_BUS_ADDRESS", kNoBus);
 }
 
-// Where the wait ended before the asking did, what was being asked is left
-// out, and the user is told.
-void LeaveOutSilent(Step step, const std::string& asked) {
+// Where the deadline passed before the probe ended, what was being asked is
+// left out, and the user is told.
+void LeaveOutUnanswered(Step step, const std::string& asked) {
     constexpr const char* kConsequence = "; going on without it, so screen readers cannot read "
                                          "the window";
     switch (step) {
@@ -296,34 +343,62 @@ void LeaveOutSilent(Step step, const std::string& asked) {
         TellUser("the accessibility bus at " + asked + " did not answer within " + Seconds() +
                  kConsequence);
         break;
+    case Step::Registry:
+        TellUser(std::string("the screen readers' registry (") + kRegistry +
+                 " on the accessibility bus at " + asked + ") did not answer within " + Seconds() +
+                 kConsequence);
+        break;
     case Step::Done:
         return;
     }
     GoWithoutAccessibility();
 }
 
+void SayRefused(const std::string& address) {
+    TellUser("the session bus at " + address +
+             " refused the connection; going on without it, so screen readers cannot read the "
+             "window");
+}
+
+void SayTooSlow(const std::string& address) {
+    TellUser("the session bus at " + address + " answered too slowly to open the window within " +
+             Seconds() + "; going on without it, so screen readers cannot read the window");
+    GoWithoutSessionBus();
+}
+
 } // namespace
 
 void ChooseBuses() {
-    const Desktop desktop = DesktopOfEnvironment();
-    MakeRoomForChoices();
     const auto deadline = Clock::now() + kAnswerTimeout;
-    auto progress = std::make_shared<Progress>();
-    std::thread(Settle, desktop, progress, deadline).detach();
+    const Desktop desktop = DesktopOfEnvironment();
+    auto state = std::make_shared<ProbeState>();
+    std::thread(ProbeBuses, desktop, state, deadline).detach();
 
-    std::unique_lock lock(progress->mutex);
-    progress->changed.wait_until(lock, deadline, [&] { return progress->step == Step::Done; });
-    progress->abandoned = true;
-    if (progress->step != Step::Done) {
-        LeaveOutSilent(progress->step, progress->asked);
-        if (progress->step == Step::SessionBus) {
+    std::unique_lock lock(state->mutex);
+    state->changed.wait_until(lock, deadline, [&] { return state->step == Step::Done; });
+    state->abandoned = true;
+    if (state->step == Step::SessionBus && state->sessionBus) {
+        // It answered Hello, but not what came next, by the deadline.
+        SayTooSlow(*state->sessionBus);
+        GoWithoutAccessibility();
+        return;
+    }
+    if (state->step != Step::Done) {
+        LeaveOutUnanswered(state->step, state->asked);
+        if (state->step == Step::SessionBus) {
             return;
         }
     }
+    if (state->refusedSessionBus) {
+        SayRefused(*state->refusedSessionBus);
+    }
+    if (state->slowSessionBus) {
+        SayTooSlow(*state->slowSessionBus);
+    }
     // Qt gets the session bus that answered, or none where none could.
-    if (progress->sessionBus) {
-        SetVariable("DBUS_SESSION_BUS_ADDRESS", progress->sessionBus->c_str());
-    } else if (!progress->sessionLeftToLibdbus) {
+    if (state->sessionBus) {
+        SetVariable("DBUS_SESSION_BUS_ADDRESS", state->sessionBus->c_str());
+    } else {
         GoWithoutSessionBus();
     }
 }

@@ -9,7 +9,9 @@
 
 namespace vcl {
 
-// The environment is set only on the main thread before Qt starts.
+// The environment is set only on the main thread before Qt starts any thread,
+// and the bus probe's thread never reads it (buses.cpp), so reading it is
+// safe at any time.
 inline const char* Variable(const char* name) {
     return std::getenv(name); // NOLINT(concurrency-mt-unsafe)
 }
@@ -21,7 +23,7 @@ inline bool IsSet(const char* value) {
 
 // Only before Qt starts.
 inline void SetVariable(const char* name, const char* value) {
-    setenv(name, value, 1); // NOLINT(concurrency-mt-unsafe): no thread of Qt's yet
+    setenv(name, value, 1); // NOLINT(concurrency-mt-unsafe): no thread reads it
 }
 
 // One line on stderr, after the program's name.

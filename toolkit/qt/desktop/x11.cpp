@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -89,31 +90,34 @@ struct Free {
 
 } // namespace
 
-std::string AccessibilityBusOfDisplay(const std::string& name) {
-    const std::unique_ptr<Display, CloseDisplay> display(XOpenDisplay(name.c_str()));
-    if (!display) {
-        return {};
+std::function<std::string()> AccessibilityBusOfDisplay(const std::string& name) {
+    Display* opened = XOpenDisplay(name.c_str());
+    if (opened == nullptr) {
+        return [] { return std::string(); };
     }
-    const Atom property = XInternAtom(display.get(), "AT_SPI_BUS", True);
-    if (property == None) {
-        return {};
-    }
-    // Qt's platform reads at most 128 words of it.
-    constexpr long kLongestRead = 128;
-    Atom type = None;
-    int format = 0;
-    unsigned long length = 0;
-    unsigned long left = 0;
-    unsigned char* data = nullptr;
-    const int status =
-        XGetWindowProperty(display.get(), DefaultRootWindow(display.get()), property, 0,
-                           kLongestRead, False, XA_STRING, &type, &format, &length, &left, &data);
-    const std::unique_ptr<unsigned char, Free> value(data);
-    if (status != Success || !value || type != XA_STRING || format != 8) {
-        return {};
-    }
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): Xlib's bytes are text
-    return {reinterpret_cast<const char*>(value.get()), length};
+    const std::shared_ptr<Display> display(opened, CloseDisplay());
+    return [display]() -> std::string {
+        const Atom property = XInternAtom(display.get(), "AT_SPI_BUS", True);
+        if (property == None) {
+            return {};
+        }
+        // Qt's platform reads at most 128 words of it.
+        constexpr long kLongestRead = 128;
+        Atom type = None;
+        int format = 0;
+        unsigned long length = 0;
+        unsigned long left = 0;
+        unsigned char* data = nullptr;
+        const int status = XGetWindowProperty(display.get(), DefaultRootWindow(display.get()),
+                                              property, 0, kLongestRead, False, XA_STRING, &type,
+                                              &format, &length, &left, &data);
+        const std::unique_ptr<unsigned char, Free> value(data);
+        if (status != Success || !value || type != XA_STRING || format != 8) {
+            return {};
+        }
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): Xlib's bytes are text
+        return {reinterpret_cast<const char*>(value.get()), length};
+    };
 }
 
 } // namespace vcl

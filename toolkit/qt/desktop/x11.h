@@ -2,6 +2,7 @@
 
 // What the program asks of the X server itself, beside Qt.
 
+#include <functional>
 #include <string>
 
 namespace vcl {
@@ -14,9 +15,10 @@ void WatchX11Connection();
 bool X11ConnectionFailed();
 // The Xft.dpi X resource as its text, empty where it is not set or not on X11.
 std::string XftDotsPerInch();
-// The accessibility bus's address that the X root window's AT_SPI_BUS
-// property names, as Qt's bridge reads it; empty where there is none. Opens
-// a connection of its own, so any thread may ask before Qt starts.
-std::string AccessibilityBusOfDisplay(const std::string& name);
+// Opens a connection of its own to the X display name, reading the
+// environment for its authority; the function returned asks it, on any one
+// thread, for the accessibility bus's address that the root window's
+// AT_SPI_BUS property names, as Qt's bridge reads it: empty where none.
+std::function<std::string()> AccessibilityBusOfDisplay(const std::string& name);
 
 } // namespace vcl
