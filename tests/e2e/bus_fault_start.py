@@ -35,7 +35,7 @@ class Program:
     def __init__(self, program, x, env, window_wait):
         self.x = x
         self.started = time.monotonic()
-        self.running = RunningProgram(x, [program], env).__enter__()
+        self.running = RunningProgram(x, [program], env).start()
         try:
             self.window = self.running.find_window(window_wait)
             self.opened = time.monotonic() - self.started

@@ -133,36 +133,38 @@ def check_reactivation(screen, client, args, failures):
     now shown the focus rectangle."""
     x, layout = screen.x, screen.layout
     command = (["wine"] if args.wine else []) + args.other_window
-    with RunningProgram(x, command, stderr=sys.stderr) as other:
+    other = RunningProgram(x, command, stderr=sys.stderr).start()
+    try:
+        # The command may have the window opened by another process, and end first.
+        window = x.find_window("Plain", timeout=args.timeout)
+        time.sleep(0.3)  # mapped, then shown
+        # Each made active by a click, with the X focus a window manager gives.
+        x.display.set_input_focus(window, Xlib_RevertToParent, Xlib_CurrentTime)
+        x.click(window, 20, 20)
+        time.sleep(0.5)
+        x.display.set_input_focus(screen.window, Xlib_RevertToParent, Xlib_CurrentTime)
+        x.click(screen.window, client.left + scaled(250, layout.factor), client.top + scaled(60, layout.factor))
+        time.sleep(0.3)
+        x.press("space")
         try:
-            # The command may have the window opened by another process, and end first.
-            window = x.find_window("Plain", timeout=args.timeout)
-            time.sleep(0.3)  # mapped, then shown
-            # Each made active by a click, with the X focus a window manager gives.
-            x.display.set_input_focus(window, Xlib_RevertToParent, Xlib_CurrentTime)
-            x.click(window, 20, 20)
-            time.sleep(0.5)
-            x.display.set_input_focus(screen.window, Xlib_RevertToParent, Xlib_CurrentTime)
-            x.click(screen.window, client.left + scaled(250, layout.factor), client.top + scaled(60, layout.factor))
-            time.sleep(0.3)
-            x.press("space")
-            try:
-                print("another window made active, the Duel window clicked back on its background, then Space: "
-                      f"{screen.changed('a new board after Space', screen.press_wait).outcome}")
-            except TimeoutError as error:
-                failures.append(f"the button did not get the focus back when the window was activated again: {error}")
-                return
-            if not dotted_rows(Client(screen.rows), layout.button):
-                failures.append("no focus rectangle on the button once the keyboard was used")
-            x.close(window)
-            code = other.wait(args.timeout)
-            if code is None:
-                failures.append(f"the other window: {shlex.join(args.other_window)} did not end "
-                                f"within {args.timeout:g} s of its window's close")
-            elif code != 0:
-                failures.append(f"{shlex.join(args.other_window)} ended with {code}")
-        except (TimeoutError, RuntimeError) as error:
-            failures.append(f"the other window: {error}")
+            print("another window made active, the Duel window clicked back on its background, then Space: "
+                  f"{screen.changed('a new board after Space', screen.press_wait).outcome}")
+        except TimeoutError as error:
+            failures.append(f"the button did not get the focus back when the window was activated again: {error}")
+            return
+        if not dotted_rows(Client(screen.rows), layout.button):
+            failures.append("no focus rectangle on the button once the keyboard was used")
+        x.close(window)
+        code = other.wait(args.timeout)
+        if code is None:
+            failures.append(f"the other window: {shlex.join(args.other_window)} did not end "
+                            f"within {args.timeout:g} s of its window's close")
+        elif code != 0:
+            failures.append(f"{shlex.join(args.other_window)} ended with {code}")
+    except (TimeoutError, RuntimeError) as error:
+        failures.append(f"the other window: {error}")
+    finally:
+        other.reap()
 
 
 def check_clicks_and_keys(screen, client, failures):
@@ -205,20 +207,20 @@ def run(args):
             x.set_resource("Xft.dpi", args.xft_dpi or args.dpi)
         extra = dict(setting.split("=", 1) for setting in args.env)
         started = time.monotonic()
+        program = RunningProgram(x, command, x.environment(**extra)).start()
         try:
-            with RunningProgram(x, command, x.environment(**extra)) as program:
-                try:
-                    window = program.find_window(args.timeout)
-                    screen = Screen(x, window, Layout(args.dpi), args.timeout, last_shot)
-                    client = check_first_look(screen, args, started, failures)
-                    check_presses_on_labels(screen, client, failures)
-                    if args.other_window:
-                        check_reactivation(screen, client, args, failures)
-                    check_clicks_and_keys(screen, client, failures)
-                    failures += program.close_problems(args.timeout)
-                except (TimeoutError, RuntimeError, subprocess.TimeoutExpired) as error:
-                    failures.append(str(error))
+            window = program.find_window(args.timeout)
+            screen = Screen(x, window, Layout(args.dpi), args.timeout, last_shot)
+            client = check_first_look(screen, args, started, failures)
+            check_presses_on_labels(screen, client, failures)
+            if args.other_window:
+                check_reactivation(screen, client, args, failures)
+            check_clicks_and_keys(screen, client, failures)
+            failures += program.close_problems(args.timeout)
+        except (TimeoutError, RuntimeError, subprocess.TimeoutExpired) as error:
+            failures.append(str(error))
         finally:
+            program.reap()
             if args.wine:
                 set_wine_keyboard_cues(windows_default=False)
     said = program.said

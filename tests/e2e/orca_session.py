@@ -203,7 +203,7 @@ class Session:
         for name in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
             env.pop(name, None)
         self.started = now()
-        self.program = RunningProgram(x, [program], env).__enter__()
+        self.program = RunningProgram(x, [program], env).start()
         try:
             window = self.program.find_window(timeout)
             shot = os.path.join(tempfile.gettempdir(), f"duel-orca-{os.getpid()}-last.png")

@@ -27,6 +27,13 @@ class RunningProgram:
         self._said = ""
 
     def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.reap()
+
+    def start(self):
+        """Starts the program; reap must follow, as the block's end does."""
         try:
             self.process = subprocess.Popen(self.command, env=self.env, cwd=self.cwd,
                                             stdout=subprocess.DEVNULL, stderr=self.stderr)
@@ -34,9 +41,6 @@ class RunningProgram:
             self._close_errors()
             raise
         return self
-
-    def __exit__(self, *exc):
-        self.reap()
 
     @property
     def pid(self):

@@ -45,8 +45,8 @@ def state_of(x, window):
 
 def check_mode(launcher, program, name, show, wanted):
     failures = []
-    with Xvfb(1024, 768) as x, \
-            RunningProgram(x, ["wine", launcher, str(show), program], stderr=sys.stderr) as running:
+    with Xvfb(1024, 768) as x:
+        running = RunningProgram(x, ["wine", launcher, str(show), program], stderr=sys.stderr).start()
         try:
             window = running.find_window(TIMEOUT)
             # Seen the same for a second: what the window settled on.
@@ -65,6 +65,8 @@ def check_mode(launcher, program, name, show, wanted):
             failures += [f"started {name}: {problem}" for problem in running.close_problems(TIMEOUT)]
         except (TimeoutError, RuntimeError) as error:
             failures.append(f"started {name}: {error}")
+        finally:
+            running.reap()
     return failures
 
 
