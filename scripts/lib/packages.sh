@@ -105,18 +105,20 @@ NATIVE_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libx11-dev libdbu
 # that starts a session bus of its own would leave running, the AT-SPI
 # client, registry and bus through which the screen-reader tests read the window,
 # the screen reader itself, Orca, speaking through speech-dispatcher and
-# espeak-ng into libao's null sink, and hardening-check (devscripts) and
-# objdump for the program's hardening.
+# espeak-ng into libao's null sink, hardening-check (devscripts) and
+# objdump for the program's hardening, and Openbox, the window manager that
+# the window is also tested under.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 python3-xlib dbus-x11
     python3-pyatspi at-spi2-core dbus orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
-    libao4 devscripts binutils)
+    libao4 devscripts binutils openbox)
 
 # What scripts/valgrind needs to run the end-to-end check under memcheck.
 VALGRIND_PACKAGES=(valgrind xvfb xauth python3 python3-xlib)
 
-# What the Windows cross-build and its tests under Wine need.
+# What the Windows cross-build and its tests under Wine need, Openbox among
+# them for the window under a window manager.
 WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-i686-posix googletest wine wine32:i386 fonts-wine
-    xvfb xauth python3 python3-xlib python3-pefile)
+    xvfb xauth python3 python3-xlib python3-pefile openbox)
 
 # Wine's 32-bit half comes from the i386 architecture.
 # ensure_i386_architecture REASON
