@@ -46,8 +46,9 @@ from Xlib.X import CurrentTime as Xlib_CurrentTime, RevertToParent as Xlib_Rever
 from x11_session import Xvfb, save_png
 from verdict import verdict
 from wine_dpi import DESKTOP_KEY, wine_reg, wine_screen_at
-from window_manager import (FirstMap, Openbox, frame_of, icon_pixmap_image, net_wm_icons, program_icon,
-                            program_icon_sizes)
+from first_map import FirstMap
+from window_icons import icon_pixmap_image, net_wm_icons, program_icon, program_icon_sizes
+from window_manager import Openbox, frame_of
 
 GROUPS, POSITIONS = 4, 5
 CLIENT_SIZE = (256, 128)
@@ -484,9 +485,6 @@ def check_reactivation(screen, client, args, failures):
             other.kill()
 
 
-# Any change of the icon after the map is told; a late one is looked for
-# this long after the first look, far more than the program's start takes.
-ICON_WATCH_SECONDS = 1.0
 # Mean colour difference (0..255 a channel) within which an icon image is the
 # program's own: Wine and Qt hand on its pixels unchanged.
 ICON_LIKENESS = 8
@@ -502,7 +500,7 @@ def icon_sizes_for(args):
 def check_icon_at_map(watcher, x, window, args, failures):
     """The program's icon at the sizes of the dpi on the window from the
     moment it was asked to be mapped (_NET_WM_ICON, and the WM_HINTS pixmap
-    where the window has one), and no other icon after it."""
+    where the window has one)."""
     at_map = watcher.at_map(window)
     if not at_map and not watcher.changed_after_map(window):
         failures.append("the window was never asked to be mapped with an icon, as the X server recorded it")
@@ -528,10 +526,14 @@ def check_icon_at_map(watcher, x, window, args, failures):
     elif pixmap is not None:
         print(f"WM_HINTS icon pixmap when the window was mapped: {pixmap.size}")
         size = pixmap.size[0]
-        if size not in program_icon_sizes() or pixmap.differs_from(program_icon(size), opaque_only=True) > ICON_LIKENESS:
+        if (size not in program_icon_sizes()
+                or pixmap.differs_from(program_icon(size), opaque_only=True) > ICON_LIKENESS):
             failures.append(f"when mapped, the WM_HINTS icon pixmap ({pixmap.size}) is not the program's")
-    # A late icon lands within milliseconds; this waits well past that.
-    time.sleep(ICON_WATCH_SECONDS)
+
+
+def check_icon_kept(watcher, window, failures):
+    """No other icon replaced the one the window was mapped with, all through
+    the run: a late one lands within milliseconds of the first show."""
     changes = watcher.changed_after_map(window)
     for name in sorted(set(changes)):
         failures.append(f"the window's {name} icon changed {changes.count(name)} times after the window "
@@ -557,7 +559,8 @@ def title_bar(x, window):
     height = -top.y
     left, up = x.origin(frame)
     image = x.display.screen().root.get_image(left, up, geometry.width, height, X.ZPixmap, 0xFFFFFFFF).data
-    rows = [[(image[i + 2], image[i + 1], image[i]) for i in range(r * geometry.width * 4, (r + 1) * geometry.width * 4, 4)]
+    stride = geometry.width * 4
+    rows = [[(image[i + 2], image[i + 1], image[i]) for i in range(r * stride, (r + 1) * stride, 4)]
             for r in range(height)]
     return frame, (geometry.width, height, rows)
 
@@ -697,6 +700,8 @@ def run(args):
             if args.other_window:
                 check_reactivation(screen, client, args, failures)
             check_clicks_and_keys(screen, client, failures)
+            if wm:
+                check_icon_kept(watcher, window, failures)
             x.close(window)
             closed = True
             code = process.wait(timeout=args.timeout)
