@@ -536,8 +536,8 @@ def check_icon_kept(watcher, window, failures):
     the run: a late one lands within milliseconds of the first show."""
     changes = watcher.changed_after_map(window)
     for name in sorted(set(changes)):
-        failures.append(f"the window's {name} icon changed {changes.count(name)} times after the window "
-                        "was asked to be mapped")
+        failures.append(f"the window's {name} icon changed after the window was asked to be mapped "
+                        f"({changes.count(name)} x)")
 
 
 def check_title(x, window, failures):
