@@ -431,8 +431,13 @@ def check_presses_on_labels(screen, client, failures):
                 screen.x.click(screen.window, client.left + left + width // 2, client.top + top + height // 2)
     # Nothing should come; give a press time to show what it did.
     time.sleep(screen.timeout / 120)
-    if screen.x.screenshot(screen.window)[2] != before:
-        failures.append("pressing the mouse on the markers changed the window")
+    after = screen.x.screenshot(screen.window)[2]
+    if after != before:
+        shots = []
+        for when, rows in (("before", before), ("after", after)):
+            shots.append(screen.last_shot.removesuffix("-last.png") + f"-{when}-presses.png")
+            save_png(shots[-1], len(rows[0]), len(rows), rows)
+        failures.append(f"pressing the mouse on the markers changed the window (screenshots {', '.join(shots)})")
     screen.x.press("space")
     try:
         print(f"after 40 presses on markers, then Space: {screen.changed('a new board after Space').outcome}")
