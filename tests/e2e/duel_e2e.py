@@ -313,16 +313,20 @@ class Screen:
         self.timeout, self.last_shot = timeout, last_shot
         self.rows = None
 
-    def wait(self, what, ready, timeout=None):
+    def wait(self, what, ready, timeout=None, still=0.0):
         """The first rows for which ready(rows, board) holds and that the next
-        screenshot confirms; on timeout the last screenshot is saved."""
+        screenshot confirms, and every one for `still` seconds; on timeout the
+        last screenshot is saved."""
         timeout = self.timeout if timeout is None else timeout
         deadline = time.monotonic() + timeout
         previous = None
         while True:
             width, height, rows = self.x.screenshot(self.window)
             board = self.read(rows)
-            if board is not None and rows == previous and ready(rows, board):
+            if rows != previous:
+                since = time.monotonic()
+            if (board is not None and rows == previous and time.monotonic() - since >= still
+                    and ready(rows, board)):
                 self.rows = rows
                 return board
             if time.monotonic() > deadline:
@@ -339,6 +343,12 @@ class Screen:
             return Board(Client(rows), self.layout)
         except (StopIteration, IndexError):  # no client area to be seen yet
             return None
+
+    @property
+    def quiet(self):
+        """How long a window that should not change is watched: what the
+        program does unasked, or on a press that should reach nothing."""
+        return self.timeout / 120
 
     @property
     def press_wait(self):
@@ -423,6 +433,9 @@ def check_first_look(screen, args, started, failures):
 def check_presses_on_labels(screen, client, failures):
     """A mouse press on every marker reaches nothing: the board stays as it
     was, and the button keeps the focus, so Space still rolls."""
+    # The window shows its focus once active, a paint after the first that
+    # comes late on a slow start: the presses begin on a window held still.
+    screen.wait("a window that holds still", lambda rows, board: board.legal, still=screen.quiet)
     before = screen.rows
     for upper in (True, False):
         for g in range(GROUPS):
@@ -430,7 +443,7 @@ def check_presses_on_labels(screen, client, failures):
                 left, top, width, height = screen.layout.marker_box(upper, g, p)
                 screen.x.click(screen.window, client.left + left + width // 2, client.top + top + height // 2)
     # Nothing should come; give a press time to show what it did.
-    time.sleep(screen.timeout / 120)
+    time.sleep(screen.quiet)
     after = screen.x.screenshot(screen.window)[2]
     if after != before:
         shots = []
