@@ -313,20 +313,16 @@ class Screen:
         self.timeout, self.last_shot = timeout, last_shot
         self.rows = None
 
-    def wait(self, what, ready, timeout=None, still=0.0):
+    def wait(self, what, ready, timeout=None):
         """The first rows for which ready(rows, board) holds and that the next
-        screenshot confirms, and every one for `still` seconds; on timeout the
-        last screenshot is saved."""
+        screenshot confirms; on timeout the last screenshot is saved."""
         timeout = self.timeout if timeout is None else timeout
         deadline = time.monotonic() + timeout
         previous = None
         while True:
             width, height, rows = self.x.screenshot(self.window)
             board = self.read(rows)
-            if rows != previous:
-                since = time.monotonic()
-            if (board is not None and rows == previous and time.monotonic() - since >= still
-                    and ready(rows, board)):
+            if board is not None and rows == previous and ready(rows, board):
                 self.rows = rows
                 return board
             if time.monotonic() > deadline:
@@ -343,12 +339,6 @@ class Screen:
             return Board(Client(rows), self.layout)
         except (StopIteration, IndexError):  # no client area to be seen yet
             return None
-
-    @property
-    def quiet(self):
-        """How long a window that should not change is watched: what the
-        program does unasked, or on a press that should reach nothing."""
-        return self.timeout / 120
 
     @property
     def press_wait(self):
@@ -433,9 +423,15 @@ def check_first_look(screen, args, started, failures):
 def check_presses_on_labels(screen, client, failures):
     """A mouse press on every marker reaches nothing: the board stays as it
     was, and the button keeps the focus, so Space still rolls."""
-    # The window shows its focus once active, a paint after the first that
-    # comes late on a slow start: the presses begin on a window held still.
-    screen.wait("a window that holds still", lambda rows, board: board.legal, still=screen.quiet)
+    # The window shows the button's focus once it is active, a paint that can
+    # come well after the first on a slow start. A key reaches the button only
+    # after that, and the board it rolls is painted after it: from then on
+    # nothing should change unasked.
+    try:
+        new_board(screen, "Space before the presses on markers", lambda: screen.x.press("space"))
+    except TimeoutError as error:
+        failures.append(f"Space changed nothing before the presses on markers, pressed twice: {error}")
+        return
     before = screen.rows
     for upper in (True, False):
         for g in range(GROUPS):
@@ -443,7 +439,7 @@ def check_presses_on_labels(screen, client, failures):
                 left, top, width, height = screen.layout.marker_box(upper, g, p)
                 screen.x.click(screen.window, client.left + left + width // 2, client.top + top + height // 2)
     # Nothing should come; give a press time to show what it did.
-    time.sleep(screen.quiet)
+    time.sleep(screen.timeout / 120)
     after = screen.x.screenshot(screen.window)[2]
     if after != before:
         shots = []
@@ -504,21 +500,26 @@ def check_clicks_and_keys(screen, client, failures):
         ("Space", lambda: screen.x.press("space")), ("Return", lambda: screen.x.press("Return")),
         ("click", lambda: screen.x.click(screen.window, *button))]
     for name, act in actions:
-        act()
         try:
-            board = screen.changed(f"a new board after {name}", screen.press_wait)
-        except TimeoutError as error:
-            # Two outcomes in a row match by chance about once in 20,000: the
-            # same press again must then change the board; twice is a dead key.
-            print(f"after {name}: {error}; pressed again")
-            act()
-            try:
-                board = screen.changed(f"a new board after {name} pressed again", screen.press_wait)
-            except TimeoutError as again:
-                failures.append(f"{name} changed nothing, pressed twice: {again}")
-                continue
+            board = new_board(screen, name, act)
+        except TimeoutError as again:
+            failures.append(f"{name} changed nothing, pressed twice: {again}")
+            continue
         print(f"after {name}: {board.outcome}")
         failures += board.problems
+
+
+def new_board(screen, name, act):
+    """The board that act, a press, rolls. Two outcomes in a row match by
+    chance about once in 20,000: the same press again must then change the
+    board; a TimeoutError on the second is a dead key."""
+    act()
+    try:
+        return screen.changed(f"a new board after {name}", screen.press_wait)
+    except TimeoutError as error:
+        print(f"after {name}: {error}; pressed again")
+        act()
+        return screen.changed(f"a new board after {name} pressed again", screen.press_wait)
 
 
 def run(args):
