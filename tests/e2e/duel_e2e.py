@@ -420,17 +420,26 @@ def check_first_look(screen, args, started, failures):
     return client
 
 
+def background_point(layout):
+    """A point of the client area where no control is, at the right edge
+    between the board's two rows of groups."""
+    return scaled(250, layout.factor), scaled(60, layout.factor)
+
+
 def check_presses_on_labels(screen, client, failures):
     """A mouse press on every marker reaches nothing: the board stays as it
     was, and the button keeps the focus, so Space still rolls."""
     # The window shows the button's focus once it is active, a paint that can
-    # come well after the first on a slow start. A key reaches the button only
+    # come well after the first on a slow start; without a window manager Wine
+    # makes it active only when it is clicked. A key reaches the button only
     # after that, and the board it rolls is painted after it: from then on
     # nothing should change unasked.
+    background = background_point(screen.layout)
+    screen.x.click(screen.window, client.left + background[0], client.top + background[1])
     try:
-        new_board(screen, "Space before the presses on markers", lambda: screen.x.press("space"))
+        new_board(screen, "a click on the background, then Space", lambda: screen.x.press("space"))
     except TimeoutError as error:
-        failures.append(f"Space changed nothing before the presses on markers, pressed twice: {error}")
+        failures.append(f"Space after a click on the background changed nothing, pressed twice: {error}")
         return
     before = screen.rows
     for upper in (True, False):
@@ -471,7 +480,8 @@ def check_reactivation(screen, client, args, failures):
         x.click(window, 20, 20)
         time.sleep(0.5)
         x.display.set_input_focus(screen.window, Xlib_RevertToParent, Xlib_CurrentTime)
-        x.click(screen.window, client.left + scaled(250, layout.factor), client.top + scaled(60, layout.factor))
+        background = background_point(layout)
+        x.click(screen.window, client.left + background[0], client.top + background[1])
         time.sleep(0.3)
         x.press("space")
         try:
