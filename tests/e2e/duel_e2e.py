@@ -439,7 +439,8 @@ def check_presses_on_labels(screen, client, failures):
     try:
         new_board(screen, "a click on the background, then Space", lambda: screen.x.press("space"))
     except TimeoutError as error:
-        failures.append(f"Space after a click on the background changed nothing, pressed twice: {error}")
+        failures.append("Space after a click on the background changed nothing, pressed twice: the press took "
+                        f"the focus from the button, or the window takes no keys: {error}")
         return
     before = screen.rows
     for upper in (True, False):
