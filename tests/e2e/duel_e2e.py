@@ -428,9 +428,28 @@ def check_first_look(screen, args, started, failures):
     return client
 
 
+def background_point(layout):
+    """A point of the client area where no control is, at the right edge
+    between the board's two rows of groups."""
+    return scaled(250, layout.factor), scaled(60, layout.factor)
+
+
 def check_presses_on_labels(screen, client, failures):
     """A mouse press on every marker reaches nothing: the board stays as it
     was, and the button keeps the focus, so Space still rolls."""
+    # The window shows the button's focus once it is active, a paint that can
+    # come well after the first on a slow start; without a window manager Wine
+    # makes it active only when it is clicked. A key reaches the button only
+    # after that, and the board it rolls is painted after it: from then on
+    # nothing should change unasked.
+    background = background_point(screen.layout)
+    screen.x.click(screen.window, client.left + background[0], client.top + background[1])
+    try:
+        new_board(screen, "a click on the background, then Space", lambda: screen.x.press("space"))
+    except TimeoutError as error:
+        failures.append("Space after a click on the background changed nothing, pressed twice: the press took "
+                        f"the focus from the button, or the window takes no keys: {error}")
+        return
     before = screen.rows
     for upper in (True, False):
         for g in range(GROUPS):
@@ -439,8 +458,13 @@ def check_presses_on_labels(screen, client, failures):
                 screen.x.click(screen.window, client.left + left + width // 2, client.top + top + height // 2)
     # Nothing should come; give a press time to show what it did.
     time.sleep(screen.timeout / 120)
-    if screen.x.screenshot(screen.window)[2] != before:
-        failures.append("pressing the mouse on the markers changed the window")
+    after = screen.x.screenshot(screen.window)[2]
+    if after != before:
+        shots = []
+        for when, rows in (("before", before), ("after", after)):
+            shots.append(screen.last_shot.removesuffix("-last.png") + f"-{when}-presses.png")
+            save_png(shots[-1], len(rows[0]), len(rows), rows)
+        failures.append(f"pressing the mouse on the markers changed the window (screenshots {', '.join(shots)})")
     screen.x.press("space")
     try:
         print(f"after 40 presses on markers, then Space: {screen.changed('a new board after Space').outcome}")
@@ -465,7 +489,8 @@ def check_reactivation(screen, client, args, failures):
         x.click(window, 20, 20)
         time.sleep(0.5)
         x.display.set_input_focus(screen.window, Xlib_RevertToParent, Xlib_CurrentTime)
-        x.click(screen.window, client.left + scaled(250, layout.factor), client.top + scaled(60, layout.factor))
+        background = background_point(layout)
+        x.click(screen.window, client.left + background[0], client.top + background[1])
         time.sleep(0.3)
         x.press("space")
         try:
@@ -648,21 +673,26 @@ def check_clicks_and_keys(screen, client, failures):
         ("Space", lambda: screen.x.press("space")), ("Return", lambda: screen.x.press("Return")),
         ("click", lambda: screen.x.click(screen.window, *button))]
     for name, act in actions:
-        act()
         try:
-            board = screen.changed(f"a new board after {name}", screen.press_wait)
-        except TimeoutError as error:
-            # Two outcomes in a row match by chance about once in 20,000: the
-            # same press again must then change the board; twice is a dead key.
-            print(f"after {name}: {error}; pressed again")
-            act()
-            try:
-                board = screen.changed(f"a new board after {name} pressed again", screen.press_wait)
-            except TimeoutError as again:
-                failures.append(f"{name} changed nothing, pressed twice: {again}")
-                continue
+            board = new_board(screen, name, act)
+        except TimeoutError as again:
+            failures.append(f"{name} changed nothing, pressed twice: {again}")
+            continue
         print(f"after {name}: {board.outcome}")
         failures += board.problems
+
+
+def new_board(screen, name, act):
+    """The board that act, a press, rolls. Two outcomes in a row match by
+    chance about once in 20,000: the same press again must then change the
+    board; a TimeoutError on the second is a dead key."""
+    act()
+    try:
+        return screen.changed(f"a new board after {name}", screen.press_wait)
+    except TimeoutError as error:
+        print(f"after {name}: {error}; pressed again")
+        act()
+        return screen.changed(f"a new board after {name} pressed again", screen.press_wait)
 
 
 def run(args):
