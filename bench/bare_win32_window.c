@@ -1,5 +1,5 @@
 /* The bare floor for the Windows program's start-up: an empty window of the
-   Duel window's client size, titled "Bare", with the program's manifest.
+   Duel window's client size, titled "Bare", with the program's icon and manifest.
    Plain C built with the compiler's defaults, as the text floor is. */
 
 #include <windows.h>
@@ -21,6 +21,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     (void)commandLine;
     bareClass.lpfnWndProc = BareProc;
     bareClass.hInstance = instance;
+    bareClass.hIcon = LoadIconW(instance, L"MAINICON");
     bareClass.hCursor = LoadCursorW(NULL, (LPCWSTR)IDC_ARROW);
     bareClass.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
     bareClass.lpszClassName = L"Bare";

@@ -1,6 +1,6 @@
 /* The text floor for the Windows program's start-up: a window of the Duel
    window's client size, titled "Text", with one label painted in 8-point
-   Tahoma and one button, and the program's manifest. Plain C built with the
+   Tahoma and one button, and the program's icon and manifest. Plain C built with the
    compiler's defaults, so it carries none of the program's own costs. */
 
 #include <windows.h>
@@ -45,6 +45,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     ReleaseDC(NULL, screen);
     textClass.lpfnWndProc = TextProc;
     textClass.hInstance = instance;
+    textClass.hIcon = LoadIconW(instance, L"MAINICON");
     textClass.hCursor = LoadCursorW(NULL, (LPCWSTR)IDC_ARROW);
     textClass.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
     textClass.lpszClassName = L"Text";

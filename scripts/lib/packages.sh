@@ -190,18 +190,20 @@ NATIVE_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libx11-dev libdbu
 # the screen reader itself, Orca, speaking through speech-dispatcher and
 # espeak-ng into libao's null sink, hardening-check (devscripts) and
 # objdump for the program's hardening, ss (iproute2), which reads what waits
-# at a stopped bus's socket, and Weston with Qt's Wayland plugin for a window
-# on a live compositor.
+# at a stopped bus's socket, Weston with Qt's Wayland plugin for a window on a
+# live compositor, and Openbox, the window manager that the window is also
+# tested under.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 python3-xlib dbus-x11
     python3-pyatspi at-spi2-core dbus orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
-    libao4 devscripts binutils iproute2 weston qt6-wayland)
+    libao4 devscripts binutils iproute2 weston qt6-wayland openbox)
 
 # What scripts/valgrind needs to run the end-to-end check under memcheck.
 VALGRIND_PACKAGES=(valgrind xvfb xauth python3 python3-xlib)
 
-# What the Windows cross-build and its tests under Wine need.
+# What the Windows cross-build and its tests under Wine need, Openbox among
+# them for the window under a window manager.
 WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-i686-posix googletest wine wine32:i386 fonts-wine
-    xvfb xauth python3 python3-xlib python3-pefile)
+    xvfb xauth python3 python3-xlib python3-pefile openbox)
 
 # Wine's 32-bit half comes from the i386 architecture.
 # ensure_i386_architecture REASON

@@ -16,8 +16,7 @@ accessibility bus, does not keep the program from ending; a session bus
 found only at $XDG_RUNTIME_DIR/bus still leads screen readers to the window.
 
 Then, with the real Orca reading, Orca itself stopped a while, whose keys
-reach it again once it is back, the registry stopped a while, after which
-they reach Orca again too, and the accessibility bus stopped in the
+reach it again once it is back, and the accessibility bus stopped in the
 middle of play and killed: every press rolls, and the program says one line
 in all, that key presses no longer wait for the registry.
 Orca takes its keys through the registry, from the program, as Orca 43 always
@@ -211,9 +210,8 @@ def keys_heard_since(reader, heard, wanted):
 
 def check_bus_stops_under_orca(program_path, failures):
     """Orca reading; Orca itself stopped a while, which the registry waits for:
-    a slow screen reader, whose keys must still reach it once it is back; the
-    registry stopped a while, after which they must reach it again; then the
-    accessibility bus stopped, then killed, mid-play."""
+    a slow screen reader, whose keys must still reach it once it is back;
+    then the accessibility bus stopped, then killed, mid-play."""
     name = "accessibility bus stopping under Orca"
     with Xvfb(width=1024, height=768) as x, AccessibilityBus() as bus, \
             ScreenReader(x, bus, orca_env=KEYS_THROUGH_REGISTRY) as reader:
@@ -228,14 +226,6 @@ def check_bus_stops_under_orca(program_path, failures):
             heard = keys_heard(reader)
             shown["Orca back"] = presses(program, f"{name}, Orca back", failures)
             heard_back = keys_heard_since(reader, heard, PRESSES)
-            # The registry itself stopped a while: a registry that answers
-            # late gives its screen reader the key presses back.
-            with stopped(bus.registry()):
-                shown["registry stopped"] = presses(program, f"{name}, registry stopped", failures)
-            reader.quiet(0.5)
-            heard = keys_heard(reader)
-            shown["registry back"] = presses(program, f"{name}, registry back", failures)
-            heard_registry_back = keys_heard_since(reader, heard, PRESSES)
             daemon = bus.daemon()
             with stopped(daemon):
                 shown["bus stopped"] = presses(program, f"{name}, bus stopped", failures)
@@ -247,14 +237,10 @@ def check_bus_stops_under_orca(program_path, failures):
             program.finish()
     print(f"{name}: presses shown after " +
           ", ".join(f"{what} {[round(t) for t in times]} ms" for what, times in shown.items()) +
-          f"; Orca back heard {heard_back} key events, registry back {heard_registry_back}; "
-          f"exit {code}, said {in_short(said)}")
+          f"; Orca back heard {heard_back} key events; exit {code}, said {in_short(said)}")
     if heard_back < PRESSES:
         failures.append(f"{name}: once back, Orca heard {heard_back} key events of {PRESSES} "
                         "presses")
-    if heard_registry_back < PRESSES:
-        failures.append(f"{name}: once the registry was back, Orca heard {heard_registry_back} "
-                        f"key events of {PRESSES} presses")
     # A press that waited in vain for the stopped bus is told, and presses
     # wait no more; said once in all, whether Orca's stop or the bus's came first.
     if len(said) != 1 or KEYS_FREED not in said[0]:

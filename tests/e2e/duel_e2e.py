@@ -18,7 +18,10 @@ Wine with --wine), which the window's background must be;
 opens another window, titled "Plain", which is made active before the Duel
 window is clicked back;
 --log-pixels N sets Wine's LogPixels to N apart from --dpi: a setting no
-screen can have, which the program takes as 96 and says so in one line.
+screen can have, which the program takes as 96 and says so in one line;
+--window-manager runs the window under Openbox, as a desktop has one: the
+icon and title the window carries when it is first mapped, the icon in the
+title bar, and the focus handed back through the window manager's protocol.
 
 Under Wine the prefix's keyboard cues are Windows' default (hidden until the
 keyboard is used), so the first paint shows no focus rectangle.
@@ -37,13 +40,18 @@ import sys
 import tempfile
 import time
 
+from Xlib import X, Xutil
 from Xlib.X import CurrentTime as Xlib_CurrentTime, RevertToParent as Xlib_RevertToParent
 
-from board_reading import GROUPS, POSITIONS, Client, Layout, Screen, check_button, dotted_rows, foreign_pixels, scaled
+from board_reading import (GROUPS, NAMED_COLOURS, POSITIONS, Client, Layout, Screen, check_button, dotted_rows,
+                           foreign_pixels, hue, scaled)
 from running_program import RunningProgram
 from x11_session import Xvfb, save_png
 from verdict import verdict
 from wine_dpi import DESKTOP_KEY, wine_reg, wine_screen_at
+from first_map import FirstMap
+from window_icons import icon_pixmap_image, net_wm_icons, program_icon, program_icon_sizes
+from window_manager import Openbox, frame_of
 
 # Windows' own default: keyboard cues (focus rectangles, access keys) hidden
 # until the keyboard is used. Wine's default prefix shows them always.
@@ -105,9 +113,28 @@ def check_first_look(screen, args, started, failures):
     return client
 
 
+def background_point(layout):
+    """A point of the client area where no control is, at the right edge
+    between the board's two rows of groups."""
+    return scaled(250, layout.factor), scaled(60, layout.factor)
+
+
 def check_presses_on_labels(screen, client, failures):
     """A mouse press on every marker reaches nothing: the board stays as it
     was, and the button keeps the focus, so Space still rolls."""
+    # The window shows the button's focus once it is active, a paint that can
+    # come well after the first on a slow start; without a window manager Wine
+    # makes it active only when it is clicked. A key reaches the button only
+    # after that, and the board it rolls is painted after it: from then on
+    # nothing should change unasked.
+    background = background_point(screen.layout)
+    screen.x.click(screen.window, client.left + background[0], client.top + background[1])
+    try:
+        new_board(screen, "a click on the background, then Space", lambda: screen.x.press("space"))
+    except TimeoutError as error:
+        failures.append("Space after a click on the background changed nothing, pressed twice: the press took "
+                        f"the focus from the button, or the window takes no keys: {error}")
+        return
     before = screen.rows
     for upper in (True, False):
         for g in range(GROUPS):
@@ -116,8 +143,13 @@ def check_presses_on_labels(screen, client, failures):
                 screen.x.click(screen.window, client.left + left + width // 2, client.top + top + height // 2)
     # Nothing should come; give a press time to show what it did.
     time.sleep(screen.timeout / 120)
-    if screen.x.screenshot(screen.window)[2] != before:
-        failures.append("pressing the mouse on the markers changed the window")
+    after = screen.x.screenshot(screen.window)[2]
+    if after != before:
+        shots = []
+        for when, rows in (("before", before), ("after", after)):
+            shots.append(screen.last_shot.removesuffix("-last.png") + f"-{when}-presses.png")
+            save_png(shots[-1], len(rows[0]), len(rows), rows)
+        failures.append(f"pressing the mouse on the markers changed the window (screenshots {', '.join(shots)})")
     screen.x.press("space")
     try:
         print(f"after 40 presses on markers, then Space: {screen.changed('a new board after Space').outcome}")
@@ -143,7 +175,8 @@ def check_reactivation(screen, client, args, failures):
         x.click(window, 20, 20)
         time.sleep(0.5)
         x.display.set_input_focus(screen.window, Xlib_RevertToParent, Xlib_CurrentTime)
-        x.click(screen.window, client.left + scaled(250, layout.factor), client.top + scaled(60, layout.factor))
+        background = background_point(layout)
+        x.click(screen.window, client.left + background[0], client.top + background[1])
         time.sleep(0.3)
         x.press("space")
         try:
@@ -167,6 +200,160 @@ def check_reactivation(screen, client, args, failures):
         other.reap()
 
 
+# Mean colour difference (0..255 a channel) within which an icon image is the
+# program's own: Wine and Qt hand on its pixels unchanged.
+ICON_LIKENESS = 8
+
+
+def icon_sizes_for(args):
+    """The sizes of the window's icons at the screen's dpi: Wine's small and
+    large icon metrics grow with LogPixels; Qt scales from 144 dpi on."""
+    factor = args.dpi / 96 if args.wine or args.dpi >= 144 else 1
+    return {round(16 * factor), round(32 * factor)}
+
+
+def check_icon_at_map(watcher, x, window, args, failures):
+    """The program's icon at the sizes of the dpi on the window from the
+    moment it was asked to be mapped (_NET_WM_ICON, and the WM_HINTS pixmap
+    where the window has one)."""
+    at_map = watcher.at_map(window)
+    if not at_map and not watcher.changed_after_map(window):
+        failures.append("the window was never asked to be mapped with an icon, as the X server recorded it")
+    images = net_wm_icons(at_map.get("_NET_WM_ICON", []))
+    sizes = {image.size[0] for image in images}
+    print(f"_NET_WM_ICON when the window was mapped: {sorted(image.size for image in images)}")
+    missing = icon_sizes_for(args) - sizes
+    if missing:
+        failures.append(f"when mapped, the window's _NET_WM_ICON has {sorted(sizes)} px icons, "
+                        f"not the {sorted(missing)} px that {args.dpi} dpi calls for")
+    for image in images:
+        size = image.size[0]
+        if image.size[0] != image.size[1] or size not in program_icon_sizes():
+            failures.append(f"when mapped, a {image.size} icon that is not one of the program's")
+        elif (difference := image.differs_from(program_icon(size))) > ICON_LIKENESS:
+            failures.append(f"when mapped, the {size} px icon is not the program's "
+                            f"(colours {difference:.0f} apart)")
+    pixmap = icon_pixmap_image(x.display, at_map.get("WM_HINTS", []))
+    if pixmap is None and args.wine:
+        failures.append("when mapped, the window's WM_HINTS carry no icon pixmap")
+    elif isinstance(pixmap, str):
+        failures.append(f"when mapped, the window's WM_HINTS icon: {pixmap}")
+    elif pixmap is not None:
+        print(f"WM_HINTS icon pixmap when the window was mapped: {pixmap.size}")
+        size = pixmap.size[0]
+        if (size not in program_icon_sizes()
+                or pixmap.differs_from(program_icon(size), opaque_only=True) > ICON_LIKENESS):
+            failures.append(f"when mapped, the WM_HINTS icon pixmap ({pixmap.size}) is not the program's")
+
+
+def check_icon_kept(watcher, window, failures):
+    """No other icon replaced the one the window was mapped with, all through
+    the run: a late one lands within milliseconds of the first show."""
+    changes = watcher.changed_after_map(window)
+    for name in sorted(set(changes)):
+        failures.append(f"the window's {name} icon changed after the window was asked to be mapped "
+                        f"({changes.count(name)} x)")
+
+
+def check_title(x, window, failures):
+    """The title the window manager shows: the window's names."""
+    utf8 = x.display.intern_atom("UTF8_STRING")
+    net_name = window.get_full_property(x.display.intern_atom("_NET_WM_NAME"), utf8)
+    names = {"WM_NAME": window.get_wm_name(), "_NET_WM_NAME": net_name.value.decode() if net_name else None}
+    for name, value in names.items():
+        if value != "Duel":
+            failures.append(f"the window's {name} is {value!r}, not 'Duel'")
+
+
+def title_bar(x, window):
+    """The frame around the window, and (width, height, rows) of its title
+    bar: the frame's part above the client area."""
+    frame = frame_of(x.display, window)
+    geometry = frame.get_geometry()
+    top = window.translate_coords(frame, 0, 0)
+    height = -top.y
+    left, up = x.origin(frame)
+    image = x.display.screen().root.get_image(left, up, geometry.width, height, X.ZPixmap, 0xFFFFFFFF).data
+    stride = geometry.width * 4
+    rows = [[(image[i + 2], image[i + 1], image[i]) for i in range(r * stride, (r + 1) * stride, 4)]
+            for r in range(height)]
+    return frame, (geometry.width, height, rows)
+
+
+def check_title_bar_icon(x, window, args, failures):
+    """The icon Openbox draws at the title bar's left end shows the program's
+    markers: blue, red and green, which no default icon has together."""
+    _, (width, height, rows) = title_bar(x, window)
+    if args.screenshot:
+        save_png(args.screenshot.removesuffix(".png") + "-title-bar.png", width, height, rows)
+    corner = [pixel for row in rows for pixel in row[:height]]
+    seen = {name for name, colour in NAMED_COLOURS.items() for pixel in corner
+            if max(abs(a - b) for a, b in zip(pixel, colour)) < 80 and hue(pixel) == name}
+    print(f"title bar {width} x {height} px; marker colours in its icon: {sorted(seen)}")
+    if seen != set(NAMED_COLOURS):
+        failures.append(f"the title bar's icon shows {sorted(seen) or 'none'} of the program's marker "
+                        "colours (blue, green, red): not the program's icon")
+
+
+def wait_active(wm, window, timeout):
+    """Whether the window manager names window the active one within timeout."""
+    deadline = time.monotonic() + timeout
+    while wm.active_window() != window.id:
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.02)
+    return True
+
+
+def open_other_client_window(x):
+    """A window of another X client (the test's own connection), placed
+    where it covers none of the Duel window."""
+    screen = x.display.screen()
+    width, height = 200, 100
+    left, top = x.size[0] - width - 20, x.size[1] - height - 20
+    other = screen.root.create_window(left, top, width, height, 0, screen.root_depth,
+                                      background_pixel=screen.white_pixel)
+    other.set_wm_name("Other")
+    other.set_wm_normal_hints(flags=Xutil.USPosition | Xutil.USSize, x=left, y=top, width=width, height=height)
+    other.set_wm_protocols([x.display.intern_atom("WM_DELETE_WINDOW")])
+    other.map()
+    x.display.sync()
+    return other
+
+
+def check_focus_handed_back(screen, wm, args, failures):
+    """Another X client's window is made active, then the Duel window again
+    through the window manager: as a task bar asks, with _NET_ACTIVE_WINDOW,
+    and by a click on its title bar. Each time the window manager hands the
+    focus over its own way (WM_TAKE_FOCUS, as Wine's and Qt's windows ask),
+    and the button has it back, so Space, then Enter, rolls."""
+    x, window = screen.x, screen.window
+    frame, (width, height, _) = title_bar(x, window)
+    other = open_other_client_window(x)
+    ways = [("through _NET_ACTIVE_WINDOW", "space", lambda: wm.activate(window)),
+            ("by a click on its title bar", "Return", lambda: x.click(frame, width // 2, height // 2))]
+    try:
+        for how, key, bring_back in ways:
+            wm.activate(other)
+            if not wait_active(wm, other, args.timeout):
+                failures.append("Openbox did not make the other client's window active")
+                return
+            bring_back()
+            if not wait_active(wm, window, args.timeout):
+                failures.append(f"the Duel window did not become active again {how}")
+                continue
+            x.press(key)
+            try:
+                print(f"another client's window made active, the Duel window again {how}, then {key}: "
+                      f"{screen.changed(f'a new board after {key}', screen.press_wait).outcome}")
+            except TimeoutError as error:
+                failures.append(f"the button did not get the focus back when the window was made active "
+                                f"again {how}: {error}")
+    finally:
+        other.destroy()
+        x.display.sync()
+
+
 def check_clicks_and_keys(screen, client, failures):
     layout = screen.layout
     button = (client.left + layout.button[0] + layout.button[2] // 2,
@@ -175,21 +362,26 @@ def check_clicks_and_keys(screen, client, failures):
         ("Space", lambda: screen.x.press("space")), ("Return", lambda: screen.x.press("Return")),
         ("click", lambda: screen.x.click(screen.window, *button))]
     for name, act in actions:
-        act()
         try:
-            board = screen.changed(f"a new board after {name}", screen.press_wait)
-        except TimeoutError as error:
-            # Two outcomes in a row match by chance about once in 20,000: the
-            # same press again must then change the board; twice is a dead key.
-            print(f"after {name}: {error}; pressed again")
-            act()
-            try:
-                board = screen.changed(f"a new board after {name} pressed again", screen.press_wait)
-            except TimeoutError as again:
-                failures.append(f"{name} changed nothing, pressed twice: {again}")
-                continue
+            board = new_board(screen, name, act)
+        except TimeoutError as again:
+            failures.append(f"{name} changed nothing, pressed twice: {again}")
+            continue
         print(f"after {name}: {board.outcome}")
         failures += board.problems
+
+
+def new_board(screen, name, act):
+    """The board that act, a press, rolls. Two outcomes in a row match by
+    chance about once in 20,000: the same press again must then change the
+    board; a TimeoutError on the second is a dead key."""
+    act()
+    try:
+        return screen.changed(f"a new board after {name}", screen.press_wait)
+    except TimeoutError as error:
+        print(f"after {name}: {error}; pressed again")
+        act()
+        return screen.changed(f"a new board after {name} pressed again", screen.press_wait)
 
 
 def run(args):
@@ -200,7 +392,11 @@ def run(args):
     screen_at = (wine_screen_at(args.dpi if args.log_pixels is None else args.log_pixels) if args.wine
                  else contextlib.nullcontext())
     # A Wine session of the run's own ends while its display is still there.
-    with Xvfb(width=1024, height=768, dpi=args.dpi) as x, screen_at:
+    with contextlib.ExitStack() as stack:
+        x = stack.enter_context(Xvfb(width=1024, height=768, dpi=args.dpi))
+        stack.enter_context(screen_at)
+        wm = stack.enter_context(Openbox(x)) if args.window_manager else None
+        watcher = stack.enter_context(FirstMap(x)) if wm else None
         if args.wine:
             set_wine_keyboard_cues(windows_default=True)
         else:
@@ -212,10 +408,18 @@ def run(args):
             window = program.find_window(args.timeout)
             screen = Screen(x, window, Layout(args.dpi), args.timeout, last_shot)
             client = check_first_look(screen, args, started, failures)
+            if wm:
+                check_icon_at_map(watcher, x, window, args, failures)
+                check_title(x, window, failures)
+                check_title_bar_icon(x, window, args, failures)
             check_presses_on_labels(screen, client, failures)
+            if wm:
+                check_focus_handed_back(screen, wm, args, failures)
             if args.other_window:
                 check_reactivation(screen, client, args, failures)
             check_clicks_and_keys(screen, client, failures)
+            if wm:
+                check_icon_kept(watcher, window, failures)
             failures += program.close_problems(args.timeout)
         except (TimeoutError, RuntimeError, subprocess.TimeoutExpired) as error:
             failures.append(str(error))
@@ -260,6 +464,8 @@ def main():
                         "titled Plain, made active in turn with the program's")
     parser.add_argument("--log-pixels", type=lambda text: int(text, 0),
                         help="Wine's LogPixels, when not the --dpi")
+    parser.add_argument("--window-manager", action="store_true", help="under Openbox, with the checks "
+                        "of what it shows and of the focus it hands back")
     parser.add_argument("program")
     parser.add_argument("screenshot", nargs="?")
     return run(parser.parse_args())

@@ -33,7 +33,7 @@ from bus_fault_start import DEADLINE, check_start
 from running_program import RunningProgram, said_lines
 from session_bus import private_session_bus
 from stalling_bus import (Contacts, StoppedBus, refusing_server, silent_server, silent_tcp_buses,
-                         slow_bus)
+                         slow_bus, wedged_server)
 from x11_session import Xvfb
 from verdict import verdict
 
@@ -84,10 +84,13 @@ def check_wayland_without_x(program, failures):
 
 
 def check_silent_wayland(program, failures):
-    """A compositor that takes the connection and never answers: the program
-    ends with its one line when there is no X server, and opens its window
-    through X11 when there is one."""
+    """A compositor that takes the connection and never answers, or takes
+    none: the program ends with its one line when there is no X server, and
+    opens its window through X11 when there is one."""
     with tempfile.TemporaryDirectory() as runtime:
+        with wedged_server(os.path.join(runtime, "wayland-wedged")):
+            check_no_display(program, failures, "WAYLAND_DISPLAY", WAYLAND_DISPLAY="wayland-wedged",
+                             XDG_RUNTIME_DIR=runtime)
         name = "wayland-silent"
         with silent_server(os.path.join(runtime, name)):
             check_no_display(program, failures, "WAYLAND_DISPLAY", WAYLAND_DISPLAY=name,

@@ -46,12 +46,13 @@ class Focus:
             pass
 
     def wait_for(self, wanted, timeout):
+        """Whether one of the events wanted came within timeout."""
         deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline and wanted not in self.seen:
+        while time.monotonic() < deadline and not wanted & set(self.seen):
             while self.context.pending():
                 self.context.iteration(False)
             time.sleep(0.01)
-        return wanted in self.seen
+        return bool(wanted & set(self.seen))
 
     def close(self):
         for kind in self.KINDS:
@@ -72,7 +73,9 @@ def main(program):
                                        stderr=subprocess.PIPE, text=True)
             try:
                 window = x.find_window("Duel", timeout=PATIENCE, process=process)
-                told = focus.wait_for(("duel", "push button"), PATIENCE)
+                # The button's role is "push button" to at-spi2-core 2.46,
+                # "button" to 2.56.
+                told = focus.wait_for({("duel", "push button"), ("duel", "button")}, PATIENCE)
                 print(f"focus events seen: {focus.seen}")
                 if not told:
                     failures.append("the screen reader was never told that the button holds the "

@@ -155,6 +155,32 @@ def silent_server(address, family=socket.AF_UNIX, authenticating=False, contacts
 
 
 @contextlib.contextmanager
+def wedged_server(path):
+    """A UNIX socket at path whose server never takes a connection, its queue
+    already full of others': a connect there waits until it is taken, which
+    is never. Yields path."""
+    listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    listener.bind(path)
+    listener.listen(0)
+    waiting = []
+    try:
+        while True:  # until the queue takes no more
+            client = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            client.setblocking(False)
+            try:
+                client.connect(path)
+            except BlockingIOError:
+                client.close()
+                break
+            waiting.append(client)
+        yield path
+    finally:
+        for client in waiting:
+            client.close()
+        listener.close()
+
+
+@contextlib.contextmanager
 def silent_tcp_buses(folder, contacts=None):
     """(tcp address, nonce-tcp address) of one silent peer on the loopback, the
     nonce file for the second written in folder."""

@@ -3,13 +3,16 @@ maximised, and minimised without activation. Under Wine in a private Xvfb,
 the window's state as X shows it: its size against the screen's and whether
 it holds the input focus.
 
-usage: start_modes.py START_WITH.exe DUEL.exe
+usage: start_modes.py [--window-manager] START_WITH.exe DUEL.exe
 (WINEPREFIX must be ready)
 
 Without a window manager Wine must place its windows itself (the X11
 driver's Managed=N); otherwise it would wait for one to maximise or iconify.
+--window-manager starts each under Openbox instead, and reads the window's
+state as Openbox shows it (_NET_WM_STATE, _NET_ACTIVE_WINDOW).
 """
 
+import contextlib
 import os
 import sys
 import time
@@ -17,6 +20,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
 from running_program import RunningProgram  # noqa: E402
 from verdict import verdict  # noqa: E402
+from window_manager import Openbox  # noqa: E402
 from wine_dpi import wine_reg  # noqa: E402
 from x11_session import Xvfb  # noqa: E402
 
@@ -43,16 +47,19 @@ def state_of(x, window):
     return "normal", focused
 
 
-def check_mode(launcher, program, name, show, wanted):
+def check_mode(launcher, program, name, show, wanted, managed):
     failures = []
-    with Xvfb(1024, 768) as x:
+    with Xvfb(1024, 768) as x, (Openbox(x) if managed else contextlib.nullcontext()) as wm:
         running = RunningProgram(x, ["wine", launcher, str(show), program], stderr=sys.stderr).start()
         try:
-            window = running.find_window(TIMEOUT)
+            if wm:
+                window = wm.find_client("Duel", TIMEOUT, running.process)
+            else:
+                window = running.find_window(TIMEOUT)
             # Seen the same for a second: what the window settled on.
             deadline, seen, since = time.monotonic() + TIMEOUT, None, time.monotonic()
             while time.monotonic() < deadline and time.monotonic() - since < 1.0:
-                now = state_of(x, window)
+                now = wm.state_of(window) if wm else state_of(x, window)
                 if now != seen:
                     seen, since = now, time.monotonic()
                 time.sleep(0.05)
@@ -70,18 +77,21 @@ def check_mode(launcher, program, name, show, wanted):
     return failures
 
 
-def run(launcher, program):
-    wine_reg("add", X11_DRIVER, "/v", "Managed", "/t", "REG_SZ", "/d", "N")
+def run(launcher, program, managed):
+    if not managed:
+        wine_reg("add", X11_DRIVER, "/v", "Managed", "/t", "REG_SZ", "/d", "N")
     try:
         failures = []
         for name, show, wanted in MODES:
-            failures += check_mode(launcher, program, name, show, wanted)
+            failures += check_mode(launcher, program, name, show, wanted, managed)
     finally:
         wine_reg("delete", X11_DRIVER, "/v", "Managed")
     return verdict(failures)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
+    managed = "--window-manager" in sys.argv[1:2]
+    arguments = sys.argv[2:] if managed else sys.argv[1:]
+    if len(arguments) != 2:
         sys.exit(__doc__)
-    sys.exit(run(*sys.argv[1:]))
+    sys.exit(run(*arguments, managed))

@@ -28,10 +28,8 @@ struct TForm::Impl {
     std::map<std::string, SIZE> captionSizes;
     // The form's colour, painted under the form and under its labels.
     HBRUSH background = nullptr;
-    // The icons for the title bar and the taskbar, at the sizes of the dpi.
-    // The class has none: loading an icon and handing it to the desktop is
-    // the dearest step of a start, so the window takes its own once it
-    // stands on the screen.
+    // The icons for the title bar and the taskbar, at the sizes of the dpi;
+    // none while the class's own are those sizes.
     HICON smallIcon = nullptr;
     HICON bigIcon = nullptr;
     // The dpi of the window's monitor, and design pixels to screen pixels there
@@ -60,8 +58,6 @@ struct TForm::Impl {
     void ApplyClientSize() const;
     // The window at its client size and its controls at their places, once.
     void Place();
-    // The program's icons at the sizes of the window's dpi, for it alone.
-    void TakeIcons();
     // Takes WM_UPDATEUISTATE's change to the focus cues.
     void UpdateUiState(WPARAM change);
 };

@@ -128,6 +128,9 @@ void RegisterFormClass() {
         formClass.style = 0; // labels repaint where they change, not on every resize
         formClass.lpfnWndProc = FormProc;
         formClass.hInstance = ProgramInstance();
+        // On the window from its creation, so that the desktop never maps it
+        // with the system's default icon, not even for one frame.
+        formClass.hIcon = LoadIconW(ProgramInstance(), L"MAINICON");
         formClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
         formClass.lpszClassName = kFormClass;
         return RegisterClassExW(&formClass) != 0;
@@ -152,6 +155,15 @@ HICON LoadProgramIcon(WPARAM kind, UINT dpi) {
                                          dpi::SystemMetric(small ? SM_CXSMICON : SM_CXICON, dpi),
                                          dpi::SystemMetric(small ? SM_CYSMICON : SM_CYICON, dpi),
                                          LR_DEFAULTCOLOR));
+}
+
+// Whether the class's icons, which the system loads at its own dpi's sizes
+// (the small one made from the same resource), are those dpi calls for: then
+// the window needs none of its own, and the start is spared loading them
+// again and handing them to the desktop twice more.
+bool ClassIconsFit(UINT dpi) {
+    return dpi::SystemMetric(SM_CXICON, dpi) == GetSystemMetrics(SM_CXICON) &&
+           dpi::SystemMetric(SM_CXSMICON, dpi) == GetSystemMetrics(SM_CXSMICON);
 }
 
 // Sets the new icon, then lets go of the one it replaces.
@@ -234,8 +246,9 @@ void TForm::Impl::FitToDpi(UINT dotsPerInch) {
     SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     EnumChildWindows(window, FitChild, reinterpret_cast<LPARAM>(this));
     DeleteObject(previous);
-    if (shown) {
-        TakeIcons();
+    if (bigIcon != nullptr || !ClassIconsFit(dpi)) {
+        ReplaceIcon(window, ICON_SMALL, smallIcon, LoadProgramIcon(ICON_SMALL, dpi));
+        ReplaceIcon(window, ICON_BIG, bigIcon, LoadProgramIcon(ICON_BIG, dpi));
     }
     RefitLabels(*form);
     // A maximised or minimised window keeps the size the system gave it.
@@ -243,11 +256,6 @@ void TForm::Impl::FitToDpi(UINT dotsPerInch) {
         ApplyClientSize();
     }
     InvalidateRect(window, nullptr, TRUE);
-}
-
-void TForm::Impl::TakeIcons() {
-    ReplaceIcon(window, ICON_SMALL, smallIcon, LoadProgramIcon(ICON_SMALL, dpi));
-    ReplaceIcon(window, ICON_BIG, bigIcon, LoadProgramIcon(ICON_BIG, dpi));
 }
 
 void TForm::Impl::UpdateUiState(WPARAM change) {
@@ -351,12 +359,8 @@ void TForm::Show() {
         SendMessageW(impl_->window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_INITIALIZE, kHiddenCues), 0);
         impl_->Place();
     }
-    const bool first = !impl_->shown;
-    ShowWindow(impl_->window, first ? StartingShowCommand() : SW_SHOW);
+    ShowWindow(impl_->window, impl_->shown ? SW_SHOW : StartingShowCommand());
     impl_->shown = true;
-    if (first) {
-        impl_->TakeIcons();
-    }
     UpdateWindow(impl_->window);
     if (GetActiveWindow() == impl_->window) {
         FocusFirstControl(impl_->window);

@@ -8,6 +8,9 @@
 #include <QStringList>
 
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <wayland-client.h>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vcl {
@@ -63,13 +67,61 @@ bool AwaitEvents(wl_display& display, Clock::time_point deadline) {
     }
 }
 
+// Where libwayland connects: WAYLAND_DISPLAY as a path, or a name in
+// XDG_RUNTIME_DIR; empty where it could not connect at all.
+std::string CompositorSocket() {
+    const std::string name = WaylandDisplay();
+    if (name.starts_with('/')) {
+        return name;
+    }
+    const char* runtime = Variable("XDG_RUNTIME_DIR");
+    return IsSet(runtime) ? std::string(runtime) + "/" + name : std::string();
+}
+
+// libwayland's own connect would wait without a limit on a compositor that
+// takes no connection, its queue full; a connect that cannot go through at
+// once is one that would wait. Nothing where it fails at once, as
+// libwayland's would.
+std::optional<int> ConnectWithoutWaiting(const std::string& path, bool& wouldWait) {
+    sockaddr_un address{};
+    if (path.empty() || path.size() >= sizeof(address.sun_path)) {
+        return std::nullopt;
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (socket < 0) {
+        return std::nullopt;
+    }
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the sockets API's own cast
+    if (connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        wouldWait = errno == EAGAIN;
+        close(socket);
+        return std::nullopt;
+    }
+    return socket;
+}
+
+// libwayland's connection to the compositor that Qt's plugin will reach; a
+// socket handed over in WAYLAND_SOCKET is already connected.
+std::unique_ptr<wl_display, Disconnect> ConnectCompositor(bool& wouldWait) {
+    if (IsSet(Variable("WAYLAND_SOCKET"))) {
+        return std::unique_ptr<wl_display, Disconnect>(wl_display_connect(nullptr));
+    }
+    const std::optional<int> socket = ConnectWithoutWaiting(CompositorSocket(), wouldWait);
+    // The display takes the socket, and closes it where it fails.
+    return std::unique_ptr<wl_display, Disconnect>(socket ? wl_display_connect_to_fd(*socket)
+                                                          : nullptr);
+}
+
 // Connects as Qt's plugin will and asks for a wl_display.sync, which a
 // compositor answers at once; true where no answer came by the deadline. One
 // that refuses or hangs up has not timed out: Qt fails at once there too.
 bool CompositorTimedOut(Clock::time_point deadline) {
-    const std::unique_ptr<wl_display, Disconnect> display(wl_display_connect(nullptr));
+    bool wouldWait = false;
+    const std::unique_ptr<wl_display, Disconnect> display = ConnectCompositor(wouldWait);
     if (!display) {
-        return false;
+        return wouldWait;
     }
     bool answered = false;
     const std::unique_ptr<wl_callback, DestroyCallback> sync(wl_display_sync(display.get()));
