@@ -8,12 +8,12 @@ usage: late_bridge_e2e.py PROGRAM
 """
 
 import os
-import subprocess
 import sys
 import tempfile
 import time
 
 from a11y_session import AccessibilityBus, qt_accessible_environment
+from running_program import RunningProgram
 from stalling_bus import slow_bus
 from verdict import verdict
 from x11_session import Xvfb
@@ -69,10 +69,9 @@ def main(program):
         session_path = bus.session_address.split("unix:path=", 1)[1].split(",", 1)[0]
         with slow_bus(os.path.join(folder, "slow"), session_path, LATE) as slow:
             env = qt_accessible_environment(x, bus, DBUS_SESSION_BUS_ADDRESS=f"unix:path={slow}")
-            process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.PIPE, text=True)
+            running = RunningProgram(x, [program], env).start()
             try:
-                window = x.find_window("Duel", timeout=PATIENCE, process=process)
+                running.find_window(PATIENCE)
                 # The button's role is "push button" to at-spi2-core 2.46,
                 # "button" to 2.56.
                 told = focus.wait_for({("duel", "push button"), ("duel", "button")}, PATIENCE)
@@ -80,19 +79,13 @@ def main(program):
                 if not told:
                     failures.append("the screen reader was never told that the button holds the "
                                     f"focus (focus events seen: {focus.seen})")
-                x.close(window)
-                code = process.wait(timeout=PATIENCE)
-                if code != 0:
-                    failures.append(f"exit code {code} after closing the window")
-            except (TimeoutError, RuntimeError, subprocess.TimeoutExpired) as error:
+                failures += running.close_problems(PATIENCE)
+            except (TimeoutError, RuntimeError) as error:
                 failures.append(str(error))
             finally:
                 focus.close()
-                if process.poll() is None:
-                    process.kill()
-                    process.wait()
-                said = process.stderr.read().strip()
-                process.stderr.close()
+                running.reap()
+                said = running.said.strip()
         if said:
             failures.append(f"the program said {said!r}: the session bus was left out, so the "
                             "bridge never came on")
