@@ -52,10 +52,12 @@ def check_mode(launcher, program, name, show, wanted, managed):
     with Xvfb(1024, 768) as x, (Openbox(x) if managed else contextlib.nullcontext()) as wm:
         running = RunningProgram(x, ["wine", launcher, str(show), program], stderr=sys.stderr).start()
         try:
+            # Under Openbox the window to read and close is its client window.
             if wm:
-                window = wm.find_client("Duel", TIMEOUT, running.process)
+                running.window = wm.find_client("Duel", TIMEOUT, running.process)
             else:
-                window = running.find_window(TIMEOUT)
+                running.find_window(TIMEOUT)
+            window = running.window
             # Seen the same for a second: what the window settled on.
             deadline, seen, since = time.monotonic() + TIMEOUT, None, time.monotonic()
             while time.monotonic() < deadline and time.monotonic() - since < 1.0:
