@@ -222,6 +222,9 @@ void ProbeBuses(const Desktop& desktop, std::shared_ptr<ProbeState> state,
             return;
         }
         session = OpenSessionBus(desktop, address, deadline);
+        if (!session && Clock::now() >= deadline) {
+            return; // dbus-launch had not said by then: told as unanswered
+        }
         if (!session) {
             continue;
         }
