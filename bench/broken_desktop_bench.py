@@ -10,7 +10,6 @@ usage: broken_desktop_bench.py PROGRAM [ROUNDS]
 
 import contextlib
 import os
-import signal
 import statistics
 import subprocess
 import sys
@@ -20,21 +19,12 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
 from a11y_session import AccessibilityBus, qt_accessible_environment  # noqa: E402
 from session_bus import private_session_bus  # noqa: E402
-from stalling_bus import refusing_server, silent_server, slow_bus  # noqa: E402
+from stalling_bus import refusing_server, silent_server, slow_bus, stopped  # noqa: E402
 from x11_session import Xvfb  # noqa: E402
 from Xlib import X  # noqa: E402
 
 # Past this, a start or a close counts as held.
 PATIENCE = 10.0
-
-
-@contextlib.contextmanager
-def stopped(pid):
-    os.kill(pid, signal.SIGSTOP)
-    try:
-        yield
-    finally:
-        os.kill(pid, signal.SIGCONT)
 
 
 def painted(x, window):

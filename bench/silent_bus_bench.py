@@ -8,7 +8,6 @@ and the median. In milliseconds.
 usage: silent_bus_bench.py DUEL_FIRST_PAINT DUEL [RUNS] [PRESSES]
 """
 
-import contextlib
 import os
 import signal
 import socket
@@ -22,7 +21,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e")
 from a11y_session import AccessibilityBus, qt_accessible_environment  # noqa: E402
 from orca_session import ScreenReader  # noqa: E402
 from session_bus import private_session_bus  # noqa: E402
-from stalling_bus import silent_server  # noqa: E402
+from stalling_bus import silent_server, stopped  # noqa: E402
 from x11_session import Xvfb  # noqa: E402
 from Xlib import X  # noqa: E402
 
@@ -52,16 +51,6 @@ def beside_no_fault(program, fault, no_fault, runs):
         faulty.append(start_up(program, fault))
         plain.append(start_up(program, no_fault))
     return statistics.median(faulty), statistics.median(plain)
-
-
-@contextlib.contextmanager
-def stopped(pid):
-    os.kill(pid, signal.SIGSTOP)
-    try:
-        yield
-    finally:
-        with contextlib.suppress(ProcessLookupError):
-            os.kill(pid, signal.SIGCONT)
 
 
 def measure_start_ups(program, runs):

@@ -38,7 +38,7 @@ from Xlib import Xatom
 from a11y_session import AccessibilityBus, dbus_call, qt_accessible_environment
 from bus_fault_start import PATIENCE, PRESSES, Program, check_start, presses
 from orca_session import ScreenReader
-from stalling_bus import Contacts, StoppedBus, silent_server
+from stalling_bus import Contacts, StoppedBus, silent_server, stopped
 from verdict import verdict
 from x11_session import Xvfb
 
@@ -53,16 +53,6 @@ KEYS_THROUGH_REGISTRY = {"ATSPI_USE_LEGACY_DEVICE": "1"}
 def in_short(lines):
     """lines as a count and the different ones."""
     return f"{len(lines)} lines: {sorted(set(lines))}"
-
-
-@contextlib.contextmanager
-def stopped(pid):
-    os.kill(pid, signal.SIGSTOP)
-    try:
-        yield
-    finally:
-        with contextlib.suppress(ProcessLookupError):
-            os.kill(pid, signal.SIGCONT)
 
 
 @contextlib.contextmanager

@@ -9,6 +9,7 @@ up does.
 
 import contextlib
 import os
+import signal
 import queue
 import socket
 import subprocess
@@ -111,6 +112,18 @@ class StoppedBus:
 
     def holds(self, mark, patience):
         return []
+
+
+@contextlib.contextmanager
+def stopped(pid):
+    """The process pid stopped with SIGSTOP while the block runs, as a daemon
+    that hangs is."""
+    os.kill(pid, signal.SIGSTOP)
+    try:
+        yield
+    finally:
+        with contextlib.suppress(ProcessLookupError):
+            os.kill(pid, signal.SIGCONT)
 
 
 @contextlib.contextmanager
