@@ -321,6 +321,14 @@ def open_other_client_window(x):
     return other
 
 
+def click_title_bar(x, window):
+    """A click in the middle of the title bar of the frame the window has now:
+    the window manager may have framed it anew since (a frame found earlier
+    was gone once under Wine 10)."""
+    frame, (width, height, _) = title_bar(x, window)
+    x.click(frame, width // 2, height // 2)
+
+
 def check_focus_handed_back(screen, wm, args, failures):
     """Another X client's window is made active, then the Duel window again
     through the window manager: as a task bar asks, with _NET_ACTIVE_WINDOW,
@@ -328,10 +336,9 @@ def check_focus_handed_back(screen, wm, args, failures):
     focus over its own way (WM_TAKE_FOCUS, as Wine's and Qt's windows ask),
     and the button has it back, so Space, then Enter, rolls."""
     x, window = screen.x, screen.window
-    frame, (width, height, _) = title_bar(x, window)
     other = open_other_client_window(x)
     ways = [("through _NET_ACTIVE_WINDOW", "space", lambda: wm.activate(window)),
-            ("by a click on its title bar", "Return", lambda: x.click(frame, width // 2, height // 2))]
+            ("by a click on its title bar", "Return", lambda: click_title_bar(x, window))]
     try:
         for how, key, bring_back in ways:
             wm.activate(other)
