@@ -86,6 +86,7 @@ private:
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
     std::vector<char*> pointers(strings.size() + 1, nullptr);
     std::ranges::transform(strings, pointers.begin(),
+                           // cppcheck-suppress [constParameter, constParameterReference]
                            [](std::string& text) { return text.data(); });
     return pointers;
 }
