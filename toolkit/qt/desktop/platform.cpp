@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,7 +71,7 @@ bool AwaitEvents(wl_display& display, Clock::time_point deadline) {
 // Where libwayland connects: WAYLAND_DISPLAY as a path, or a name in
 // XDG_RUNTIME_DIR; empty where it could not connect at all.
 std::string CompositorSocket() {
-    const std::string name = WaylandDisplay();
+    std::string name = WaylandDisplay();
     if (name.starts_with('/')) {
         return name;
     }
@@ -88,7 +89,7 @@ std::optional<int> ConnectWithoutWaiting(const std::string& path, bool& wouldWai
         return std::nullopt;
     }
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    std::ranges::copy(path, std::begin(address.sun_path)); // zeroed: it ends there
     const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (socket < 0) {
         return std::nullopt;
