@@ -396,7 +396,11 @@ def run(args):
     command = shlex.split(args.wrapper) + (["wine", args.program] if args.wine else [args.program])
     last_shot = (args.screenshot or os.path.join(tempfile.gettempdir(), "duel-e2e.png"))
     last_shot = last_shot.removesuffix(".png") + "-last.png"
-    screen_at = (wine_screen_at(args.dpi if args.log_pixels is None else args.log_pixels) if args.wine
+    # Under a window manager, Wine 10 ends the program with BadWindow when
+    # another client's window is made active while Wine's desktop process is
+    # on another display, as the shared session's is.
+    screen_at = (wine_screen_at(args.dpi if args.log_pixels is None else args.log_pixels,
+                                own_session=args.window_manager) if args.wine
                  else contextlib.nullcontext())
     # A Wine session of the run's own ends while its display is still there.
     with contextlib.ExitStack() as stack:

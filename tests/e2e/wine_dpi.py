@@ -46,19 +46,22 @@ def wine_major_version():
 
 
 @contextlib.contextmanager
-def wine_screen_at(log_pixels):
+def wine_screen_at(log_pixels, own_session=False):
     """LogPixels set for the block, where the Wine in use shows it on its
-    monitors too; afterwards the shared session's screen at 96 dpi again."""
+    monitors too; afterwards the shared session's screen at 96 dpi again.
+    own_session: in a session of the block's own whatever the dpi, whose
+    desktop process is on the block's display."""
     version = wine_major_version()
-    if log_pixels == SESSION_DPI or version < MONITOR_DPI_AT_SESSION_START:
+    if not own_session and (log_pixels == SESSION_DPI or version < MONITOR_DPI_AT_SESSION_START):
         set_wine_dpi(log_pixels)
         try:
             yield
         finally:
             set_wine_dpi(SESSION_DPI)
         return
-    print(f"Wine {version}: LogPixels {log_pixels} in a Wine session started after it is set, "
-          "as its monitors keep the dpi their session started with")
+    if not own_session:
+        print(f"Wine {version}: LogPixels {log_pixels} in a Wine session started after it is set, "
+              "as its monitors keep the dpi their session started with")
     with wine_session_of_its_own():
         set_wine_dpi(log_pixels)
         end_wine_session()
