@@ -205,4 +205,14 @@ void CheckKeysReachScreenReaders() {
     });
 }
 
+QtAccessibilityBusSearch WhereQtSeeksAccessibilityBus() {
+    QtAccessibilityBusSearch search;
+    if (const char* address = Variable("AT_SPI_BUS_ADDRESS"); IsSet(address)) {
+        search.address = address;
+    }
+    search.asksX11RootWindow = search.address.empty() && QtOpensX11();
+    search.alwaysOn = Variable("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") != nullptr;
+    return search;
+}
+
 } // namespace vcl

@@ -1,9 +1,11 @@
 #pragma once
 
 // A private libdbus connection, reached the way Qt's own connection reaches the
-// same address, and asked a few questions against a deadline.
+// same address, and asked questions against a deadline.
 
-#include <chrono>
+#include "deadline.h"
+
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,11 +14,21 @@ struct DBusConnection;
 
 namespace vcl {
 
-using Clock = std::chrono::steady_clock;
+// A method call, with up to two string arguments.
+struct Question {
+    const char* destination;
+    const char* path;
+    const char* interface;
+    const char* method;
+    std::array<const char*, 2> arguments{};
+};
 
-// What a bus made of a question. A peer that hangs up or turns the client
-// away has refused; one that keeps the connection and says nothing is silent.
-enum class BusAnswer { Answered, Failed, Refused, Silent };
+// The first argument of a reply, unwrapped from its variant where it has one:
+// its text where it is a string, true where it is a boolean and true.
+struct Reply {
+    std::string text;
+    bool yes = false;
+};
 
 class BusClient {
 public:
@@ -24,20 +36,11 @@ public:
     // connection would fail there at once.
     static std::optional<BusClient> Open(const std::string& address);
 
-    // The org.freedesktop.DBus.Hello that every client starts with.
-    BusAnswer Register(Clock::time_point deadline);
-    // Whether name has an owner on the bus; nothing where the bus did not say.
-    std::optional<bool> HasOwner(const std::string& name, Clock::time_point deadline);
-    // A boolean property of org.a11y.Status on the accessibility bus's
-    // launcher; nothing where it did not say.
-    std::optional<bool> AccessibilityFlag(const char* property, Clock::time_point deadline);
-    // The launcher's org.a11y.Bus.GetAddress; nothing where it did not say.
-    std::optional<std::string> AccessibilityBusAddress(Clock::time_point deadline);
-    // An org.freedesktop.DBus.Peer.Ping of the name's owner, answered by that
-    // program itself rather than by the bus.
-    BusAnswer PingOwnerOf(const char* name, Clock::time_point deadline);
-    // Whether a question went unanswered until the deadline; the client asks
-    // nothing more then.
+    // An empty reply where the bus failed the question, hung up, turned the
+    // client away, or kept silent.
+    Reply Ask(const Question& question, Clock::time_point deadline);
+    // Whether a question went unanswered until the deadline on a connection
+    // still open; the client asks nothing more then.
     bool Silent() const { return silent_; }
     // The longest any question took to be answered.
     Clock::duration SlowestAnswer() const { return slowest_; }
@@ -51,9 +54,6 @@ private:
 
     explicit BusClient(DBusConnection* connection)
         : connection_(connection) {}
-
-    // What became of a question that got no reply.
-    BusAnswer Unanswered() const;
 
     std::unique_ptr<DBusConnection, Close> connection_;
     bool silent_ = false;

@@ -1,16 +1,11 @@
-// Qt connects to the session bus, to the screen readers' bus and to their
-// registry on the main thread while the window is made, and waits for each as
-// long as it takes: a bus that never answers would keep the window from ever
-// opening or from answering. So before Qt starts, the program probes every bus
-// Qt will use, as Qt will reach it, through libdbus, which Qt's own
-// connections use. The probe runs on a thread of its own, left to itself where
-// the deadline passes first; a bus that has not answered by then is not used.
-//
-// The probe's thread gets everything it reads as its argument: the addresses,
-// an X connection already open, dbus-launch's path and environment. It reads
-// no variable, nor do the calls it makes (libdbus reads its own only when it
-// is misused), so the main thread changes the environment for Qt once the
-// wait is over, whether the thread has ended or not.
+// Qt waits, on the main thread and as long as it takes, for the session bus,
+// the accessibility bus and its registry while the window is made. So each is
+// first asked as Qt will reach it, through libdbus as Qt's own connections
+// are, on a thread left to itself where the deadline passes first. That
+// thread gets all it reads as its argument (the addresses, an X connection
+// already open, dbus-launch's path and environment) and reads no variable,
+// nor do the calls it makes (libdbus reads its own only when it is misused),
+// so the main thread sets the environment for Qt once the wait is over.
 
 #include "buses.h"
 
@@ -18,19 +13,19 @@
 #include "dbus_launch.h"
 #include "deadline.h"
 #include "environment.h"
-#include "platform.h"
+#include "qt_quirks.h"
 #include "x11.h"
 
 #include <dbus/dbus.h>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <utility>
 #include <vector>
 
 namespace vcl {
@@ -40,143 +35,151 @@ namespace {
 // libdbus fails at once on a transport it does not know.
 constexpr const char* kNoBus = "disabled:";
 
-// What Qt's accessibility bridge will ask, as it finds it in the environment.
+// What is asked of the buses, as Qt's connections ask it.
+constexpr const char* kBus = "org.freedesktop.DBus";
+constexpr const char* kBusPath = "/org/freedesktop/DBus";
+constexpr const char* kLauncher = "org.a11y.Bus";
+constexpr const char* kLauncherPath = "/org/a11y/bus";
+constexpr Question kHello{kBus, kBusPath, kBus, "Hello"};
+constexpr Question kLauncherRuns{kBus, kBusPath, kBus, "NameHasOwner", {kLauncher}};
+// Whether anyone wants accessibility: at-spi2-core 2.62's launcher has
+// IsEnabled alone, and fails the question for the other.
+constexpr std::array kAccessibilityWanted{Question{kLauncher,
+                                                   kLauncherPath,
+                                                   "org.freedesktop.DBus.Properties",
+                                                   "Get",
+                                                   {"org.a11y.Status", "ScreenReaderEnabled"}},
+                                          Question{kLauncher,
+                                                   kLauncherPath,
+                                                   "org.freedesktop.DBus.Properties",
+                                                   "Get",
+                                                   {"org.a11y.Status", "IsEnabled"}}};
+constexpr Question kAccessibilityBusAddress{kLauncher, kLauncherPath, kLauncher, "GetAddress"};
+// Answered by the screen readers' registry itself rather than by the bus.
+constexpr Question kPingRegistry{"org.a11y.atspi.Registry", "/", "org.freedesktop.DBus.Peer",
+                                 "Ping"};
+
+std::string WithinDeadline() {
+    return " within " + std::to_string(kAnswerTimeout.count() / 1000) + " s";
+}
+
+std::string DidNotAnswer(const std::string& what) {
+    return what + " did not answer" + WithinDeadline();
+}
+
+std::string TooSlow(const std::string& sessionBus) {
+    return "the session bus at " + sessionBus + " answered too slowly to open the window" +
+           WithinDeadline();
+}
+
+// What Qt will ask, as it finds it in the environment.
 struct Desktop {
     // The session bus's addresses, in the order libdbus tries them.
     std::vector<std::string> sessionBuses;
-    // AT_SPI_BUS_ADDRESS: where set, Qt's bridge asks no other.
-    std::string accessibilityBus;
-    // QT_LINUX_ACCESSIBILITY_ALWAYS_ON: the bridge connects whatever the
-    // launcher says.
-    bool accessibilityAlwaysOn = false;
-    // The X display whose root window may name the accessibility bus, where
-    // Qt will open one, and the question put to it.
+    QtAccessibilityBusSearch accessibility;
+    // The X display whose root window may name the accessibility bus, and the
+    // question put to it.
     std::string x11Display;
     std::function<std::string()> accessibilityBusOfDisplay;
     // Where an autolaunch: address is listed.
     std::optional<DBusLaunch> dbusLaunch;
 };
 
-// Who answers for the screen readers on the accessibility bus.
-constexpr const char* kRegistry = "org.a11y.atspi.Registry";
-
-// How many answers of the session bus Qt's own connection waits for on the
-// main thread before the window shows: a bus answering each call 0.1 s and
-// 0.48 s late held Qt 6.4's window about three answers past the probe's end.
-constexpr int kQtSessionBusAnswersBeforeWindow = 3;
-
 // What the probe has come to; shared with a thread that may outlive the wait.
 struct ProbeState {
-    enum class Step { SessionBus, Launcher, X11Property, AccessibilityBus, Registry, Done };
+    explicit ProbeState(Clock::time_point end)
+        : deadline(end) {}
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    Step step = Step::SessionBus;
-    // The address, or the display, being asked.
-    std::string asked;
-    // The session bus's address that answered.
-    std::optional<std::string> sessionBus;
-    // The session bus's address that hung up or turned the program away.
-    std::optional<std::string> refusedSessionBus;
-    // The session bus's address that answered, but too slowly for Qt to open
-    // the window by the deadline.
-    std::optional<std::string> slowSessionBus;
-    // Set when the wait is over: nothing found later counts.
-    bool abandoned = false;
-};
-using Step = ProbeState::Step;
-
-class Probe {
-public:
-    Probe(std::shared_ptr<ProbeState> state, Clock::time_point deadline)
-        : state_(std::move(state))
-        , deadline_(deadline) {}
-
-    // False once the wait is over.
-    bool Report(Step step, const std::string& asked) {
-        const std::scoped_lock lock(state_->mutex);
-        state_->step = step;
-        state_->asked = asked;
-        return !state_->abandoned;
+    // What is asked now, as the user is told if the deadline passes first;
+    // false once the wait is over.
+    bool Asking(std::string unanswered, bool ofSessionBus = false) {
+        const std::scoped_lock lock(mutex);
+        leftOut = std::move(unanswered);
+        leftOutSessionBus = ofSessionBus;
+        return !abandoned;
     }
 
-    void SessionBusFound(std::optional<std::string> answered, std::optional<std::string> refused) {
-        const std::scoped_lock lock(state_->mutex);
-        state_->sessionBus = std::move(answered);
-        state_->refusedSessionBus = std::move(refused);
-    }
-
-    void SessionBusTooSlow() {
-        const std::scoped_lock lock(state_->mutex);
-        state_->slowSessionBus = std::exchange(state_->sessionBus, std::nullopt);
+    // The session bus Qt gets, if any, and why one is left out.
+    void Choose(std::optional<std::string> answered, std::string refusedOrSlow) {
+        const std::scoped_lock lock(mutex);
+        sessionBus = std::move(answered);
+        sessionBusLeftOut = std::move(refusedOrSlow);
     }
 
     void Finish() {
-        {
-            const std::scoped_lock lock(state_->mutex);
-            state_->step = Step::Done;
-        }
-        state_->changed.notify_all();
+        Asking("");
+        changed.notify_all();
     }
 
-    Clock::time_point Deadline() const { return deadline_; }
-
-private:
-    std::shared_ptr<ProbeState> state_;
-    Clock::time_point deadline_;
+    Clock::time_point deadline;
+    std::mutex mutex;
+    std::condition_variable changed;
+    // Empty once the probe is done.
+    std::string leftOut = DidNotAnswer("the session bus at ");
+    // Whether that is the session bus, which Qt then goes without.
+    bool leftOutSessionBus = true;
+    std::optional<std::string> sessionBus;
+    std::string sessionBusLeftOut;
+    // Set when the wait is over: nothing found later counts.
+    bool abandoned = false;
 };
 
 // Qt's bridge goes through where libdbus connects, the bus then answers Hello
 // and the registry on it answers a ping; false where it would wait.
-bool AccessibilityBusAnswersOrFailsFast(Probe& probe, const std::string& address) {
-    if (!probe.Report(Step::AccessibilityBus, address)) {
+bool AccessibilityBusAnswersOrFailsFast(ProbeState& probe, const std::string& address) {
+    if (!probe.Asking(DidNotAnswer("the accessibility bus at " + address))) {
         return false;
     }
     std::optional<BusClient> bus = BusClient::Open(address);
     if (!bus) {
         return true;
     }
-    const BusAnswer hello = bus->Register(probe.Deadline());
-    if (hello != BusAnswer::Answered) {
-        return hello != BusAnswer::Silent;
+    if (bus->Ask(kHello, probe.deadline).text.empty()) {
+        return !bus->Silent();
     }
-    return probe.Report(Step::Registry, address) &&
-           bus->PingOwnerOf(kRegistry, probe.Deadline()) != BusAnswer::Silent;
+    if (!probe.Asking(DidNotAnswer(
+            "the screen readers' registry (org.a11y.atspi.Registry on the accessibility bus at " +
+            address + ")"))) {
+        return false;
+    }
+    bus->Ask(kPingRegistry, probe.deadline);
+    return !bus->Silent();
 }
 
 // The launcher on the session bus, asked as Qt's bridge asks it: whether
-// anyone wants accessibility, then where its bus is. at-spi2-core 2.62's
-// launcher has IsEnabled alone, and fails the question for the other.
-bool LauncherAnswered(Probe& probe, BusClient& session, const Desktop& desktop,
+// anyone wants accessibility, then where its bus is. A session bus that
+// answered Hello and then stalls would hold Qt's window.
+bool LauncherAnswered(ProbeState& probe, BusClient& session, const Desktop& desktop,
                       const std::string& sessionAddress) {
-    const Clock::time_point deadline = probe.Deadline();
-    if (!probe.Report(Step::SessionBus, sessionAddress)) {
+    const auto yes = [&](const Question& question) {
+        return session.Ask(question, probe.deadline).yes;
+    };
+    if (!probe.Asking(TooSlow(sessionAddress), true)) {
         return false;
     }
-    const std::optional<bool> launched = session.HasOwner("org.a11y.Bus", deadline);
-    if (session.Silent() || launched != true) {
+    if (!yes(kLauncherRuns)) {
         return !session.Silent();
     }
-    if (!probe.Report(Step::Launcher, sessionAddress)) {
+    if (!probe.Asking(DidNotAnswer("the accessibility bus's launcher (org.a11y.Bus on the "
+                                   "session bus at " +
+                                   sessionAddress + ")"))) {
         return false;
     }
-    const bool wanted = desktop.accessibilityAlwaysOn ||
-                        session.AccessibilityFlag("ScreenReaderEnabled", deadline) == true ||
-                        session.AccessibilityFlag("IsEnabled", deadline) == true;
-    const std::optional<std::string> address =
-        wanted ? session.AccessibilityBusAddress(deadline) : std::nullopt;
+    const bool wanted =
+        desktop.accessibility.alwaysOn || std::ranges::any_of(kAccessibilityWanted, yes);
+    const std::string address =
+        wanted ? session.Ask(kAccessibilityBusAddress, probe.deadline).text : "";
     if (session.Silent()) {
         return false;
     }
-    return !address || AccessibilityBusAnswersOrFailsFast(probe, *address);
+    return address.empty() || AccessibilityBusAnswersOrFailsFast(probe, address);
 }
 
-// The accessibility bus, wherever Qt's bridge finds it: the variable alone,
-// else the launcher's answer and the X root window's property.
-bool AccessibilityBusFound(Probe& probe, BusClient* session, const Desktop& desktop,
+// The accessibility bus, wherever Qt's bridge finds it.
+bool AccessibilityBusFound(ProbeState& probe, BusClient* session, const Desktop& desktop,
                            const std::string& sessionAddress) {
-    if (!desktop.accessibilityBus.empty()) {
-        return AccessibilityBusAnswersOrFailsFast(probe, desktop.accessibilityBus);
+    if (!desktop.accessibility.address.empty()) {
+        return AccessibilityBusAnswersOrFailsFast(probe, desktop.accessibility.address);
     }
     if (session != nullptr && !LauncherAnswered(probe, *session, desktop, sessionAddress)) {
         return false;
@@ -184,7 +187,8 @@ bool AccessibilityBusFound(Probe& probe, BusClient* session, const Desktop& desk
     if (!desktop.accessibilityBusOfDisplay) {
         return true;
     }
-    if (!probe.Report(Step::X11Property, desktop.x11Display)) {
+    if (!probe.Asking("the X display " + desktop.x11Display + " did not say" + WithinDeadline() +
+                      " where the accessibility bus is")) {
         return false;
     }
     const std::string address = desktop.accessibilityBusOfDisplay();
@@ -211,56 +215,41 @@ std::optional<BusClient> OpenSessionBus(const Desktop& desktop, const std::strin
 // On its own thread, which keeps its own copy of desktop: the session bus as
 // libdbus picks it from the list, the first address it can connect to, then
 // the accessibility bus.
-void ProbeBuses(const Desktop& desktop, std::shared_ptr<ProbeState> state,
-                Clock::time_point deadline) {
-    Probe probe(std::move(state), deadline);
+void ProbeBuses(const Desktop& desktop, const std::shared_ptr<ProbeState>& probe) {
     std::optional<BusClient> session;
-    std::optional<std::string> answered;
-    std::optional<std::string> refused;
+    std::string sessionAddress;
     for (const std::string& address : desktop.sessionBuses) {
-        if (!probe.Report(Step::SessionBus, address)) {
+        if (!probe->Asking(DidNotAnswer("the session bus at " + address), true)) {
             return;
         }
-        session = OpenSessionBus(desktop, address, deadline);
-        if (!session && Clock::now() >= deadline) {
+        session = OpenSessionBus(desktop, address, probe->deadline);
+        if (!session && Clock::now() >= probe->deadline) {
             return; // dbus-launch had not said by then: told as unanswered
         }
         if (!session) {
             continue;
         }
-        const BusAnswer hello = session->Register(deadline);
-        if (hello == BusAnswer::Silent) {
+        const bool answered = !session->Ask(kHello, probe->deadline).text.empty();
+        if (session->Silent()) {
             return;
         }
-        if (hello == BusAnswer::Answered) {
-            answered = address;
+        if (answered) {
+            sessionAddress = address;
+            probe->Choose(address, "");
         } else {
-            refused = address;
+            probe->Choose(std::nullopt,
+                          "the session bus at " + address + " refused the connection");
             session.reset();
         }
         break;
     }
-    probe.SessionBusFound(answered, refused);
-    if (!AccessibilityBusFound(probe, session ? &*session : nullptr, desktop,
-                               answered.value_or(""))) {
+    if (!AccessibilityBusFound(*probe, session ? &*session : nullptr, desktop, sessionAddress)) {
         return;
     }
-    if (session && TooSlowForTheWindow(*session, deadline)) {
-        probe.SessionBusTooSlow();
+    if (session && TooSlowForTheWindow(*session, probe->deadline)) {
+        probe->Choose(std::nullopt, TooSlow(sessionAddress));
     }
-    probe.Finish();
-}
-
-std::vector<std::string> AddressesOf(std::string_view list) {
-    std::vector<std::string> addresses;
-    while (!list.empty()) {
-        const std::string_view address = list.substr(0, list.find(';'));
-        list.remove_prefix(std::min(list.size(), address.size() + 1));
-        if (!address.empty()) {
-            addresses.emplace_back(address);
-        }
-    }
-    return addresses;
+    probe->Finish();
 }
 
 // libdbus finds a user bus in $XDG_RUNTIME_DIR/bus by itself.
@@ -274,27 +263,20 @@ std::optional<std::string> UserBus() {
     if (!std::filesystem::is_socket(bus, error)) {
         return std::nullopt;
     }
-    char* escaped = dbus_address_escape_value(bus.c_str());
-    if (escaped == nullptr) {
-        return std::nullopt;
-    }
-    std::string address = std::string("unix:path=") + escaped;
-    dbus_free(escaped);
-    return address;
+    const std::unique_ptr<char, void (*)(void*)> escaped(dbus_address_escape_value(bus.c_str()),
+                                                         dbus_free);
+    return escaped ? std::optional(std::string("unix:path=") + escaped.get()) : std::nullopt;
 }
 
 Desktop DesktopOfEnvironment() {
     Desktop desktop;
+    desktop.accessibility = WhereQtSeeksAccessibilityBus();
     if (const char* address = Variable("DBUS_SESSION_BUS_ADDRESS"); IsSet(address)) {
-        desktop.sessionBuses = AddressesOf(address);
+        desktop.sessionBuses = EntriesOf(address, ';');
     } else if (std::optional<std::string> user = UserBus()) {
         desktop.sessionBuses.push_back(*user);
     }
-    if (const char* address = Variable("AT_SPI_BUS_ADDRESS"); IsSet(address)) {
-        desktop.accessibilityBus = address;
-    }
-    desktop.accessibilityAlwaysOn = Variable("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") != nullptr;
-    if (QtOpensX11() && desktop.accessibilityBus.empty()) {
+    if (desktop.accessibility.asksX11RootWindow) {
         desktop.x11Display = Variable("DISPLAY");
         desktop.accessibilityBusOfDisplay = AccessibilityBusOfDisplay(desktop.x11Display);
     }
@@ -314,59 +296,8 @@ void GoWithoutSessionBus() {
     SetVariable("QT_NO_XDG_DESKTOP_PORTAL", "1");
 }
 
-std::string Seconds() {
-    return std::to_string(kAnswerTimeout.count() / 1000) + " s";
-}
-
-void GoWithoutAccessibility() {
-    SetVariable("AT_SPI_BUS_ADDRESS", kNoBus);
-}
-
-// Where the deadline passed before the probe ended, what was being asked is
-// left out, and the user is told.
-void LeaveOutUnanswered(Step step, const std::string& asked) {
-    constexpr const char* kConsequence = "; going on without it, so screen readers cannot read "
-                                         "the window";
-    switch (step) {
-    case Step::SessionBus:
-        TellUser("the session bus at " + asked + " did not answer within " + Seconds() +
-                 kConsequence);
-        GoWithoutSessionBus();
-        break;
-    case Step::Launcher:
-        TellUser("the accessibility bus's launcher (org.a11y.Bus on the session bus at " + asked +
-                 ") did not answer within " + Seconds() + kConsequence);
-        break;
-    case Step::X11Property:
-        TellUser("the X display " + asked + " did not say within " + Seconds() +
-                 " where the accessibility bus is; going on without it, so screen readers "
-                 "cannot read the window");
-        break;
-    case Step::AccessibilityBus:
-        TellUser("the accessibility bus at " + asked + " did not answer within " + Seconds() +
-                 kConsequence);
-        break;
-    case Step::Registry:
-        TellUser(std::string("the screen readers' registry (") + kRegistry +
-                 " on the accessibility bus at " + asked + ") did not answer within " + Seconds() +
-                 kConsequence);
-        break;
-    case Step::Done:
-        return;
-    }
-    GoWithoutAccessibility();
-}
-
-void SayRefused(const std::string& address) {
-    TellUser("the session bus at " + address +
-             " refused the connection; going on without it, so screen readers cannot read the "
-             "window");
-}
-
-void SayTooSlow(const std::string& address) {
-    TellUser("the session bus at " + address + " answered too slowly to open the window within " +
-             Seconds() + "; going on without it, so screen readers cannot read the window");
-    GoWithoutSessionBus();
+void SayLeftOut(const std::string& what) {
+    TellUser(what + "; going on without it, so screen readers cannot read the window");
 }
 
 } // namespace
@@ -374,33 +305,26 @@ void SayTooSlow(const std::string& address) {
 void ChooseBuses() {
     const auto deadline = Clock::now() + kAnswerTimeout;
     const Desktop desktop = DesktopOfEnvironment();
-    auto state = std::make_shared<ProbeState>();
-    std::thread(ProbeBuses, desktop, state, deadline).detach();
+    auto probe = std::make_shared<ProbeState>(deadline);
+    std::thread(ProbeBuses, desktop, probe).detach();
 
-    std::unique_lock lock(state->mutex);
-    state->changed.wait_until(lock, deadline, [&] { return state->step == Step::Done; });
-    state->abandoned = true;
-    if (state->step == Step::SessionBus && state->sessionBus) {
-        // It answered Hello, but not what came next, by the deadline.
-        SayTooSlow(*state->sessionBus);
-        GoWithoutAccessibility();
-        return;
-    }
-    if (state->step != Step::Done) {
-        LeaveOutUnanswered(state->step, state->asked);
-        if (state->step == Step::SessionBus) {
+    std::unique_lock lock(probe->mutex);
+    probe->changed.wait_until(lock, deadline, [&] { return probe->leftOut.empty(); });
+    probe->abandoned = true;
+    if (!probe->leftOut.empty()) {
+        SayLeftOut(probe->leftOut);
+        SetVariable("AT_SPI_BUS_ADDRESS", kNoBus);
+        if (probe->leftOutSessionBus) {
+            GoWithoutSessionBus();
             return;
         }
     }
-    if (state->refusedSessionBus) {
-        SayRefused(*state->refusedSessionBus);
-    }
-    if (state->slowSessionBus) {
-        SayTooSlow(*state->slowSessionBus);
+    if (!probe->sessionBusLeftOut.empty()) {
+        SayLeftOut(probe->sessionBusLeftOut);
     }
     // Qt gets the session bus that answered, or none where none could.
-    if (state->sessionBus) {
-        SetVariable("DBUS_SESSION_BUS_ADDRESS", state->sessionBus->c_str());
+    if (probe->sessionBus) {
+        SetVariable("DBUS_SESSION_BUS_ADDRESS", probe->sessionBus->c_str());
     } else {
         GoWithoutSessionBus();
     }

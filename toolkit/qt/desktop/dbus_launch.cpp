@@ -13,7 +13,6 @@
 #include <array>
 #include <csignal>
 #include <filesystem>
-#include <string_view>
 
 namespace vcl {
 
@@ -32,18 +31,28 @@ std::optional<std::string> MachineId() {
     return text;
 }
 
-int MillisecondsUntil(Clock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    return static_cast<int>(std::max<long long>(0, left.count()));
-}
+// One end of a pipe, closed when it goes.
+class PipeEnd {
+public:
+    explicit PipeEnd(int end)
+        : end_(end) {}
+    ~PipeEnd() { close(end_); }
+    PipeEnd(const PipeEnd&) = delete;
+    PipeEnd& operator=(const PipeEnd&) = delete;
+
+    int Descriptor() const { return end_; }
+
+private:
+    int end_;
+};
 
 // What the pipe carries until dbus-launch closes it, or until the deadline.
-std::string ReadUntilClosed(int from, Clock::time_point deadline, bool& closed) {
+std::string ReadUntilClosed(const PipeEnd& from, Clock::time_point deadline, bool& closed) {
     std::string read;
     std::array<char, 256> chunk{};
-    pollfd wanted{from, POLLIN, 0};
+    pollfd wanted{from.Descriptor(), POLLIN, 0};
     while (poll(&wanted, 1, MillisecondsUntil(deadline)) > 0) {
-        const ssize_t count = ::read(from, chunk.data(), chunk.size());
+        const ssize_t count = ::read(from.Descriptor(), chunk.data(), chunk.size());
         if (count <= 0) {
             closed = true;
             break;
@@ -52,35 +61,6 @@ std::string ReadUntilClosed(int from, Clock::time_point deadline, bool& closed) 
     }
     return read;
 }
-
-class Pipe {
-public:
-    Pipe() {
-        if (pipe2(ends_.data(), O_CLOEXEC) != 0) {
-            ends_ = {-1, -1};
-        }
-    }
-    ~Pipe() {
-        for (const int end : ends_) {
-            if (end >= 0) {
-                close(end);
-            }
-        }
-    }
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
-
-    bool Open() const { return ends_[0] >= 0; }
-    int ReadEnd() const { return ends_[0]; }
-    int WriteEnd() const { return ends_[1]; }
-    void CloseWriteEnd() {
-        close(ends_[1]);
-        ends_[1] = -1;
-    }
-
-private:
-    std::array<int, 2> ends_{};
-};
 
 // What exec takes: each string's characters, then a null pointer.
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
@@ -91,9 +71,9 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
     return pointers;
 }
 
-// Spawned with its output into pipe, nothing on its input, and its complaints
-// kept off the program's stderr; 0 where it could not start.
-pid_t Spawn(const DBusLaunch& launch, const std::string& machineId, const Pipe& pipe) {
+// Spawned with its output into the pipe, nothing on its input, and its
+// complaints kept off the program's stderr; 0 where it could not start.
+pid_t Spawn(const DBusLaunch& launch, const std::string& machineId, const PipeEnd& output) {
     std::vector<std::string> arguments{"dbus-launch", "--autolaunch=" + machineId,
                                        "--binary-syntax", "--close-stderr"};
     std::vector<char*> argv = Pointers(arguments);
@@ -101,7 +81,7 @@ pid_t Spawn(const DBusLaunch& launch, const std::string& machineId, const Pipe& 
     std::vector<char*> envp = Pointers(variables);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe.WriteEnd(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output.Descriptor(), STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
@@ -117,22 +97,17 @@ pid_t Spawn(const DBusLaunch& launch, const std::string& machineId, const Pipe& 
 
 std::optional<DBusLaunch> DBusLaunchOfEnvironment() {
     const char* path = Variable("PATH");
-    std::string_view folders = IsSet(path) ? path : "/usr/bin:/bin";
-    std::optional<DBusLaunch> launch;
-    while (!launch && !folders.empty()) {
-        const std::string_view folder = folders.substr(0, folders.find(':'));
-        folders.remove_prefix(std::min(folders.size(), folder.size() + 1));
+    for (const std::string& folder : EntriesOf(IsSet(path) ? path : "/usr/bin:/bin", ':')) {
         const std::filesystem::path program = std::filesystem::path(folder) / "dbus-launch";
-        if (!folder.empty() && access(program.c_str(), X_OK) == 0) {
-            launch = DBusLaunch{program.string(), {}};
+        if (access(program.c_str(), X_OK) == 0) {
+            DBusLaunch launch{program.string(), {}};
+            for (char** variable = environ; *variable != nullptr; ++variable) {
+                launch.environment.emplace_back(*variable);
+            }
+            return launch;
         }
     }
-    if (launch) {
-        for (char** variable = environ; *variable != nullptr; ++variable) {
-            launch->environment.emplace_back(*variable);
-        }
-    }
-    return launch;
+    return std::nullopt;
 }
 
 // --binary-syntax: the address, ended by a NUL, then the daemon's pid and
@@ -140,17 +115,18 @@ std::optional<DBusLaunch> DBusLaunchOfEnvironment() {
 std::optional<std::string> LaunchedSessionBus(const DBusLaunch& launch,
                                               Clock::time_point deadline) {
     const std::optional<std::string> machineId = MachineId();
-    Pipe pipe;
-    if (!machineId || !pipe.Open()) {
+    std::array<int, 2> ends{};
+    if (!machineId || pipe2(ends.data(), O_CLOEXEC) != 0) {
         return std::nullopt;
     }
-    const pid_t child = Spawn(launch, *machineId, pipe);
-    pipe.CloseWriteEnd();
+    const PipeEnd readEnd(ends[0]);
+    // The write end is closed here once dbus-launch has its own, whose close ends the reading.
+    const pid_t child = Spawn(launch, *machineId, PipeEnd(ends[1]));
     if (child == 0) {
         return std::nullopt;
     }
     bool closed = false;
-    const std::string said = ReadUntilClosed(pipe.ReadEnd(), deadline, closed);
+    const std::string said = ReadUntilClosed(readEnd, deadline, closed);
     if (!closed) {
         kill(child, SIGKILL);
     }

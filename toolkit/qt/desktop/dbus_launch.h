@@ -4,7 +4,7 @@
 // run it, but held to a deadline: a dbus-launch that hangs would hold libdbus,
 // and the window, for ever.
 
-#include "bus_client.h"
+#include "deadline.h"
 
 #include <optional>
 #include <string>

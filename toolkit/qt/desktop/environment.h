@@ -3,9 +3,12 @@
 // The process's environment, read and set by name, and its one line to the
 // user on stderr.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vcl {
 
@@ -19,6 +22,19 @@ inline const char* Variable(const char* name) {
 // Whether a variable's value says anything: set, and not empty.
 inline bool IsSet(const char* value) {
     return value != nullptr && *value != '\0';
+}
+
+// The entries of a variable's list, such as PATH, in order; empty ones left out.
+inline std::vector<std::string> EntriesOf(std::string_view list, char separator) {
+    std::vector<std::string> entries;
+    while (!list.empty()) {
+        const std::string_view entry = list.substr(0, list.find(separator));
+        list.remove_prefix(std::min(list.size(), entry.size() + 1));
+        if (!entry.empty()) {
+            entries.emplace_back(entry);
+        }
+    }
+    return entries;
 }
 
 // Only before Qt starts.
