@@ -16,10 +16,10 @@ namespace vcl {
 
 // A method call, with up to two string arguments.
 struct Question {
-    const char* destination;
-    const char* path;
-    const char* interface;
-    const char* method;
+    const char* destination = nullptr;
+    const char* path = nullptr;
+    const char* interface = nullptr;
+    const char* method = nullptr;
     std::array<const char*, 2> arguments{};
 };
 

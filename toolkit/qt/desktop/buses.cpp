@@ -1,11 +1,10 @@
-// Qt waits, on the main thread and as long as it takes, for the session bus,
-// the accessibility bus and its registry while the window is made. So each is
-// first asked as Qt will reach it, through libdbus as Qt's own connections
-// are, on a thread left to itself where the deadline passes first. That
-// thread gets all it reads as its argument (the addresses, an X connection
-// already open, dbus-launch's path and environment) and reads no variable,
-// nor do the calls it makes (libdbus reads its own only when it is misused),
-// so the main thread sets the environment for Qt once the wait is over.
+// Qt waits on the main thread, without end, for the session bus, the
+// accessibility bus and its registry while the window is made: each is first
+// asked as Qt will reach it, through libdbus, on a thread left to itself where
+// the deadline passes first. That thread gets all it reads as its argument (the
+// addresses, an X connection already open, dbus-launch's path and environment)
+// and reads no variable, nor do the calls it makes (libdbus reads its own only
+// when misused), so the main thread sets the environment for Qt after the wait.
 
 #include "buses.h"
 
@@ -42,18 +41,18 @@ constexpr const char* kLauncher = "org.a11y.Bus";
 constexpr const char* kLauncherPath = "/org/a11y/bus";
 constexpr Question kHello{kBus, kBusPath, kBus, "Hello"};
 constexpr Question kLauncherRuns{kBus, kBusPath, kBus, "NameHasOwner", {kLauncher}};
+// A boolean property of the launcher's org.a11y.Status.
+constexpr Question LauncherFlag(const char* name) {
+    return {kLauncher,
+            kLauncherPath,
+            "org.freedesktop.DBus.Properties",
+            "Get",
+            {"org.a11y.Status", name}};
+}
 // Whether anyone wants accessibility: at-spi2-core 2.62's launcher has
 // IsEnabled alone, and fails the question for the other.
-constexpr std::array kAccessibilityWanted{Question{kLauncher,
-                                                   kLauncherPath,
-                                                   "org.freedesktop.DBus.Properties",
-                                                   "Get",
-                                                   {"org.a11y.Status", "ScreenReaderEnabled"}},
-                                          Question{kLauncher,
-                                                   kLauncherPath,
-                                                   "org.freedesktop.DBus.Properties",
-                                                   "Get",
-                                                   {"org.a11y.Status", "IsEnabled"}}};
+constexpr std::array kAccessibilityWanted{LauncherFlag("ScreenReaderEnabled"),
+                                          LauncherFlag("IsEnabled")};
 constexpr Question kAccessibilityBusAddress{kLauncher, kLauncherPath, kLauncher, "GetAddress"};
 // Answered by the screen readers' registry itself rather than by the bus.
 constexpr Question kPingRegistry{"org.a11y.atspi.Registry", "/", "org.freedesktop.DBus.Peer",
@@ -195,12 +194,6 @@ bool AccessibilityBusFound(ProbeState& probe, BusClient* session, const Desktop&
     return address.empty() || AccessibilityBusAnswersOrFailsFast(probe, address);
 }
 
-// Where Qt's own connection, waiting for the bus as long as the probe did,
-// would still be waiting at the deadline.
-bool TooSlowForTheWindow(const BusClient& session, Clock::time_point deadline) {
-    return Clock::now() + kQtSessionBusAnswersBeforeWindow * session.SlowestAnswer() > deadline;
-}
-
 // An autolaunch: address is dbus-launch's answer, as libdbus would take it.
 std::optional<BusClient> OpenSessionBus(const Desktop& desktop, const std::string& address,
                                         Clock::time_point deadline) {
@@ -246,7 +239,10 @@ void ProbeBuses(const Desktop& desktop, const std::shared_ptr<ProbeState>& probe
     if (!AccessibilityBusFound(*probe, session ? &*session : nullptr, desktop, sessionAddress)) {
         return;
     }
-    if (session && TooSlowForTheWindow(*session, probe->deadline)) {
+    // Qt's own connection, waiting for the bus as long as the probe did, would
+    // still be waiting at the deadline.
+    if (session && Clock::now() + kQtSessionBusAnswersBeforeWindow * session->SlowestAnswer() >
+                       probe->deadline) {
         probe->Choose(std::nullopt, TooSlow(sessionAddress));
     }
     probe->Finish();

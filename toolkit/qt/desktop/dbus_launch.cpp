@@ -13,6 +13,7 @@
 #include <array>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 
 namespace vcl {
 
@@ -21,14 +22,10 @@ namespace {
 std::optional<std::string> MachineId() {
     DBusError error;
     dbus_error_init(&error);
-    char* id = dbus_try_get_local_machine_id(&error);
+    const std::unique_ptr<char, void (*)(void*)> id(dbus_try_get_local_machine_id(&error),
+                                                    dbus_free);
     dbus_error_free(&error);
-    if (id == nullptr) {
-        return std::nullopt;
-    }
-    std::string text(id);
-    dbus_free(id);
-    return text;
+    return id ? std::optional<std::string>(id.get()) : std::nullopt;
 }
 
 // One end of a pipe, closed when it goes.
@@ -46,20 +43,20 @@ private:
     int end_;
 };
 
-// What the pipe carries until dbus-launch closes it, or until the deadline.
-std::string ReadUntilClosed(const PipeEnd& from, Clock::time_point deadline, bool& closed) {
+// What the pipe carries until dbus-launch closes it; nothing where it has not
+// by the deadline.
+std::optional<std::string> ReadUntilClosed(const PipeEnd& from, Clock::time_point deadline) {
     std::string read;
     std::array<char, 256> chunk{};
     pollfd wanted{from.Descriptor(), POLLIN, 0};
     while (poll(&wanted, 1, MillisecondsUntil(deadline)) > 0) {
         const ssize_t count = ::read(from.Descriptor(), chunk.data(), chunk.size());
         if (count <= 0) {
-            closed = true;
-            break;
+            return read;
         }
         read.append(chunk.data(), static_cast<std::size_t>(count));
     }
-    return read;
+    return std::nullopt;
 }
 
 // What exec takes: each string's characters, then a null pointer.
@@ -125,19 +122,17 @@ std::optional<std::string> LaunchedSessionBus(const DBusLaunch& launch,
     if (child == 0) {
         return std::nullopt;
     }
-    bool closed = false;
-    const std::string said = ReadUntilClosed(readEnd, deadline, closed);
-    if (!closed) {
+    const std::optional<std::string> said = ReadUntilClosed(readEnd, deadline);
+    if (!said) {
         kill(child, SIGKILL);
     }
     int status = 0;
     waitpid(child, &status, 0);
-    const std::size_t end = said.find('\0');
-    if (!closed || end == std::string::npos || end == 0 || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
+    const std::size_t end = said ? said->find('\0') : std::string::npos;
+    if (end == std::string::npos || end == 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return std::nullopt;
     }
-    return said.substr(0, end);
+    return said->substr(0, end);
 }
 
 } // namespace vcl
