@@ -4,7 +4,8 @@
 // the deadline passes first. That thread gets all it reads as its argument (the
 // addresses, an X connection already open, dbus-launch's path and environment)
 // and reads no variable, nor do the calls it makes (libdbus reads its own only
-// when misused), so the main thread sets the environment for Qt after the wait.
+// when misused), so the main thread sets the environment for Qt once the wait
+// is over, whether the thread has ended or not.
 
 #include "buses.h"
 
@@ -39,16 +40,15 @@ constexpr const char* kBus = "org.freedesktop.DBus";
 constexpr const char* kBusPath = "/org/freedesktop/DBus";
 constexpr const char* kLauncher = "org.a11y.Bus";
 constexpr const char* kLauncherPath = "/org/a11y/bus";
+constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 constexpr Question kHello{kBus, kBusPath, kBus, "Hello"};
 constexpr Question kLauncherRuns{kBus, kBusPath, kBus, "NameHasOwner", {kLauncher}};
+
 // A boolean property of the launcher's org.a11y.Status.
 constexpr Question LauncherFlag(const char* name) {
-    return {kLauncher,
-            kLauncherPath,
-            "org.freedesktop.DBus.Properties",
-            "Get",
-            {"org.a11y.Status", name}};
+    return {kLauncher, kLauncherPath, kProperties, "Get", {"org.a11y.Status", name}};
 }
+
 // Whether anyone wants accessibility: at-spi2-core 2.62's launcher has
 // IsEnabled alone, and fails the question for the other.
 constexpr std::array kAccessibilityWanted{LauncherFlag("ScreenReaderEnabled"),
