@@ -228,6 +228,7 @@ void ProbeBuses(const Desktop& desktop, const std::shared_ptr<ProbeState>& probe
         }
         if (answered) {
             sessionAddress = address;
+            probe->Asking(TooSlow(address), true);
             probe->Choose(address, "");
         } else {
             probe->Choose(std::nullopt,
