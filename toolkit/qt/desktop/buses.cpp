@@ -371,11 +371,12 @@ void SayTooSlow(const std::string& address) {
 
 } // namespace
 
-void ChooseBuses() {
+void ChooseBuses(void (*meanwhile)()) {
     const auto deadline = Clock::now() + kAnswerTimeout;
     const Desktop desktop = DesktopOfEnvironment();
     auto state = std::make_shared<ProbeState>();
     std::thread(ProbeBuses, desktop, state, deadline).detach();
+    meanwhile();
 
     std::unique_lock lock(state->mutex);
     state->changed.wait_until(lock, deadline, [&] { return state->step == Step::Done; });
