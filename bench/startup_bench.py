@@ -7,6 +7,13 @@ with a live session bus, and with a live session bus, accessibility bus and
 registry and a screen reader flagged on, the buses that Duel asks before Qt
 starts whether they answer.
 
+Each *_first_paint build says when Qt had started, when its window was shown
+and when it was painted; with the screen reader's buses the start is also
+printed in those parts: before Qt starts (Duel asks the buses there), Qt's
+start to the window shown (the widgets, and the labels' accessible markers),
+and the show to the first paint (Qt's accessibility bridge coming on, and the
+events it is told at the first show).
+
 usage: startup_bench.py DUEL BARE TEXT [RUNS]   (each a *_first_paint build)
 """
 
@@ -19,41 +26,71 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e")
 from x11_session import Xvfb  # noqa: E402
 from a11y_session import AccessibilityBus, qt_accessible_environment  # noqa: E402
 from session_bus import private_session_bus  # noqa: E402
+from window_startup import median_ratio_interval  # noqa: E402
 
-
-QUIET = [(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
-         (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)]
+PARTS = [("before Qt starts", "qt"), ("Qt's start to the window shown", "shown"),
+         ("the show to the first paint", "painted")]
 
 
 def run_once(program, env):
-    """Seconds from exec to exit and peak resident KiB of one run."""
-    started = time.perf_counter()
-    pid = os.posix_spawn(program, [program], env, file_actions=QUIET)
+    """Milliseconds from exec to each moment the program names, and its peak
+    resident KiB."""
+    said, writer = os.pipe()
+    started = time.monotonic()
+    pid = os.posix_spawn(program, [program], env,
+                         file_actions=[(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
+                                       (os.POSIX_SPAWN_DUP2, writer, 2)])
+    os.close(writer)
+    with os.fdopen(said, "rb") as stream:
+        lines = stream.read().decode(errors="replace").splitlines()
     _, status, usage = os.wait4(pid, 0)
-    elapsed = time.perf_counter() - started
     if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"{program} failed")
-    return elapsed, usage.ru_maxrss
+        sys.exit(f"{program} failed: " + "\n".join(lines))
+    moments = next((line.split()[2:] for line in lines if line.startswith("first paint:")), None)
+    if moments is None:
+        sys.exit(f"{program} did not say when it painted")
+    names, values = moments[0::2], moments[1::2]
+    return {name: (float(value) - started) * 1000 for name, value in zip(names, values)}, \
+        usage.ru_maxrss
 
 
 def measure(programs, env, runs):
+    """Per program, run after run: the milliseconds to each moment, and the peak KiB."""
     for program in programs:  # warm the page cache
         run_once(program, env)
     samples = {program: [] for program in programs}
     for _ in range(runs):
         for program in programs:
             samples[program].append(run_once(program, env))
-    times = [statistics.median(t for t, _ in samples[p]) for p in programs]
-    peaks = [statistics.median(m for _, m in samples[p]) for p in programs]
-    return times, peaks
+    return [samples[program] for program in programs]
 
 
-def rows(name, programs, env, runs):
-    (duel_t, bare_t, text_t), (duel_m, bare_m, text_m) = measure(programs, env, runs)
-    return [(f"start-up to first paint, {name}", f"{duel_t * 1000:.1f} ms", f"{text_t * 1000:.1f} ms",
-             f"{bare_t * 1000:.1f} ms", f"x{duel_t / text_t:.3f}", f"x{duel_t / bare_t:.3f}"),
-            (f"peak resident memory, {name}", f"{duel_m / 1024:.1f} MiB", f"{text_m / 1024:.1f} MiB",
-             f"{bare_m / 1024:.1f} MiB", f"x{duel_m / text_m:.3f}", f"x{duel_m / bare_m:.3f}")]
+def part_median(samples, part):
+    """A part's median over the runs, not a difference of medians."""
+    previous = dict(zip([name for _, name in PARTS], [None, "qt", "shown"]))[part]
+    return statistics.median(m[part] - m.get(previous, 0.0) for m, _ in samples)
+
+
+def ratio_row(label, duel, text, bare, unit):
+    return (label, f"{duel:.1f} {unit}", f"{text:.1f} {unit}", f"{bare:.1f} {unit}",
+            f"x{duel / text:.3f}", f"x{duel / bare:.3f}")
+
+
+def rows(name, programs, env, runs, with_parts=False):
+    duel, bare, text = measure(programs, env, runs)
+    painted = [statistics.median(m["painted"] for m, _ in samples) for samples in (duel, text, bare)]
+    peaks = [statistics.median(k for _, k in samples) / 1024 for samples in (duel, text, bare)]
+    table = [ratio_row(f"start-up to first paint, {name}", *painted, "ms"),
+             ratio_row(f"peak resident memory, {name}", *peaks, "MiB")]
+    if with_parts:
+        ratio, low, high = median_ratio_interval(
+            [d["painted"] / t["painted"] for (d, _), (t, _) in zip(duel, text)])
+        table.append((f"  Duel/text, run by run: x{ratio:.3f} (95 % x{low:.3f} to x{high:.3f})",))
+        for label, part in PARTS:
+            duel_part, text_part, bare_part = (part_median(s, part) for s in (duel, text, bare))
+            table.append((f"  {label}", f"{duel_part:.1f} ms", f"{text_part:.1f} ms",
+                          f"{bare_part:.1f} ms", f"{duel_part - text_part:+.1f} ms", ""))
+    return table
 
 
 def main(duel, bare, text, runs="40"):
@@ -64,7 +101,8 @@ def main(duel, bare, text, runs="40"):
     base["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
     table = rows("offscreen", programs, dict(base, QT_QPA_PLATFORM="offscreen"), int(runs))
     with Xvfb() as x:
-        table += rows("Xvfb", programs, x.environment(DBUS_SESSION_BUS_ADDRESS="disabled:"), int(runs))
+        table += rows("Xvfb", programs, x.environment(DBUS_SESSION_BUS_ADDRESS="disabled:"),
+                      int(runs), with_parts=True)
         with private_session_bus() as (address, _):
             table += rows("Xvfb, bus", programs,
                           x.environment(DBUS_SESSION_BUS_ADDRESS=address), int(runs))
@@ -72,11 +110,12 @@ def main(duel, bare, text, runs="40"):
             bus.flag_screen_reader()
             env = qt_accessible_environment(x, bus)
             del env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"]
-            table += rows("Xvfb, reader's buses", programs, env, int(runs))
+            table += rows("Xvfb, reader's buses", programs, env, int(runs), with_parts=True)
     print(f"{'':46} {'Duel':>9} {'text':>9} {'bare':>9} {'Duel/text':>10} {'Duel/bare':>10}")
+    print("(a part's last figure: Duel's less the text floor's)")
     for row in table:
         print(f"{row[0]:46} " + " ".join(f"{cell:>9}" for cell in row[1:4]) +
-              " " + " ".join(f"{cell:>10}" for cell in row[4:]))
+              " " + " ".join(f"{cell:>10}" for cell in row[4:]) if len(row) > 1 else row[0])
 
 
 if __name__ == "__main__":

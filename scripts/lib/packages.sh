@@ -180,9 +180,10 @@ leave_out_absent_recommended() {
 # What the native program needs to build and run; Xlib, which Qt's X11 platform
 # loads anyway, for its own word on a broken X connection and for Xft.dpi, and
 # libdbus and libwayland-client, which Qt's connections use, to ask the buses
-# and the compositor before Qt does.
+# and the compositor before Qt does, and fontconfig, Qt's as well, to load its
+# configuration while they answer.
 NATIVE_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libx11-dev libdbus-1-dev libwayland-dev
-    fonts-wine)
+    libfontconfig-dev fonts-wine)
 # What its tests need on top: GoogleTest, Google Benchmark, a private X server
 # driven from Python for the end-to-end test, dbus-launch, which a program
 # that starts a session bus of its own would leave running, the AT-SPI

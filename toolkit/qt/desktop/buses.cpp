@@ -299,11 +299,12 @@ void SayLeftOut(const std::string& what) {
 
 } // namespace
 
-void ChooseBuses() {
+void ChooseBuses(void (*meanwhile)()) {
     const auto deadline = Clock::now() + kAnswerTimeout;
     const Desktop desktop = DesktopOfEnvironment();
     auto probe = std::make_shared<ProbeState>(deadline);
     std::thread(ProbeBuses, desktop, probe).detach();
+    meanwhile();
 
     std::unique_lock lock(probe->mutex);
     probe->changed.wait_until(lock, deadline, [&] { return probe->leftOut.empty(); });

@@ -5,7 +5,8 @@
 namespace vcl {
 
 // Points Qt at a session bus that answers, or at none, and at an
-// accessibility bus that answers, or at none, all within kAnswerTimeout.
-void ChooseBuses();
+// accessibility bus that answers, or at none, all within kAnswerTimeout;
+// meanwhile runs on the calling thread while they are asked.
+void ChooseBuses(void (*meanwhile)());
 
 } // namespace vcl

@@ -7,6 +7,8 @@
 #include "qt_quirks.h"
 #include "x11.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <csignal>
 
 namespace vcl {
@@ -20,13 +22,19 @@ void SurviveBrokenConnections() {
     static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
 }
 
+// Qt's first look at the fonts loads fontconfig's configuration, which takes
+// about as long as the buses take to answer: it is loaded while they are asked.
+void LoadFontConfiguration() {
+    static_cast<void>(FcInit());
+}
+
 } // namespace
 
 QtOnDesktop StartQtOnDesktop(int& argc, char** argv) {
     SurviveBrokenConnections();
     CheckFontDpiSetting();
     ChoosePlatform();
-    ChooseBuses();
+    ChooseBuses(LoadFontConfiguration);
     InstallQtMessageFilter(QtNotices());
     QtOnDesktop qt;
     SetQtStarting(true);
