@@ -78,9 +78,6 @@ public:
     explicit FormAccessible(FormWindow& window)
         : QAccessibleWidget(&window, QAccessible::Window) {}
 
-    FormAccessible(const FormAccessible&) = delete;
-    FormAccessible& operator=(const FormAccessible&) = delete;
-
     ~FormAccessible() override {
         for (const auto& [label, id] : labelIds_) {
             QAccessible::deleteAccessibleInterface(id);

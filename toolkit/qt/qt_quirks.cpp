@@ -27,12 +27,12 @@ namespace {
 constexpr std::array kQtNotices{
     // A platform plugin that cannot start ends Qt with an abort and advice to
     // reinstall (6.4, 6.8, 6.11): the program says why in one line instead.
-    QtNotice{nullptr, nullptr, QtNotice::Match::Any, QtNotice::When::QtFailsToStart,
+    QtNotice{nullptr, nullptr, QtNotice::Match::Opening, QtNotice::When::QtFailsToStart,
              EndForFailedPlatform},
-    // While Qt starts, its platform plugins' complaints (some, like
-    // Wayland's, under no category) and its note that the session has no
-    // XDG_RUNTIME_DIR: what matters of them the program says itself.
-    QtNotice{nullptr, nullptr, QtNotice::Match::Any, QtNotice::When::QtStarting, nullptr},
+    // While Qt starts, its platform plugins' complaints (Wayland's under no
+    // category) and its note of a missing XDG_RUNTIME_DIR: the program says
+    // what matters of them itself.
+    QtNotice{nullptr, nullptr, QtNotice::Match::Opening, QtNotice::When::QtStarting, nullptr},
     // Qt 6.8's AT-SPI bridge sends no event for a destroyed window; Orca 48
     // asks for it anyway, and learns of closed windows by other events.
     QtNotice{"qt.accessibility.atspi", R"(Subscription string not handled: "Window:Destroy:")",
@@ -60,10 +60,9 @@ QDBusConnection BridgeConnection() {
 }
 
 // The object paths of Qt's bridge (6.4, 6.8, 6.11): the application's root,
-// and each object by its accessible id.
+// each object by its accessible id, and the device event controller.
 constexpr const char* kRootPath = "/org/a11y/atspi/accessible/root";
 constexpr const char* kObjectPathOpening = "/org/a11y/atspi/accessible/";
-// Where the bridge registers itself as the device event controller.
 constexpr const char* kDeviceEventController = "/org/a11y/atspi/registry/deviceeventcontroller";
 
 // Qt's bridge before 6.8 sends a reference to the object as a description
@@ -93,62 +92,43 @@ void SendHandBuiltDescriptionChange(QAccessibleInterface& object, const QString&
     bus.send(event);
 }
 
-// The bridge's key filter on the application is its application adaptor,
-// found by its class's name (6.4, 6.8), a child of the device event
-// controller.
-QList<QObject*> BridgeKeyFilters() {
-    const QObject* bridge =
-        BridgeConnection().objectRegisteredAt(QLatin1String(kDeviceEventController));
-    QList<QObject*> filters;
-    if (bridge == nullptr) {
-        return filters;
-    }
-    for (QObject* part : bridge->findChildren<QObject*>()) {
-        if (std::strcmp(part->metaObject()->className(), "QSpiApplicationAdaptor") == 0) {
-            filters.append(part);
-        }
-    }
-    return filters;
-}
-
 // How long the registry may take to answer a ping before key presses stop
 // waiting for it, and how long a later answer still gives them back.
 constexpr int kRegistryTimeoutMs = 200;
 constexpr int kRegistryLateAnswerMs = 10000;
 
-// On the main thread only.
-struct RegistryPing {
-    bool pending = false;
-    bool keysHeldBack = false;
-    bool told = false;
-};
-RegistryPing registryPing;
+// The registry ping's state, on the main thread only.
+bool registryPingPending = false;
+bool keysWaitForRegistry = true;
+bool keysStoppedWaitingTold = false;
 
-void StopPassingKeys() {
-    if (registryPing.keysHeldBack) {
+// The bridge's key filters on the application are its application adaptors,
+// found by their class's name (6.4, 6.8), children of the device event
+// controller. Without them key presses no longer wait for the registry.
+void LetKeysWaitForRegistry(bool wait) {
+    if (wait == keysWaitForRegistry) {
         return;
     }
-    registryPing.keysHeldBack = true;
-    for (QObject* filter : BridgeKeyFilters()) {
-        QCoreApplication::instance()->removeEventFilter(filter);
+    keysWaitForRegistry = wait;
+    const QObject* bridge =
+        BridgeConnection().objectRegisteredAt(QLatin1String(kDeviceEventController));
+    const QList<QObject*> parts =
+        bridge == nullptr ? QList<QObject*>() : bridge->findChildren<QObject*>();
+    for (QObject* part : parts) {
+        if (std::strcmp(part->metaObject()->className(), "QSpiApplicationAdaptor") != 0) {
+            continue;
+        }
+        if (wait) {
+            QCoreApplication::instance()->installEventFilter(part);
+        } else {
+            QCoreApplication::instance()->removeEventFilter(part);
+        }
     }
     // Said once in all, however often the registry comes and goes.
-    if (!registryPing.told) {
-        registryPing.told = true;
+    if (!wait && !keysStoppedWaitingTold) {
+        keysStoppedWaitingTold = true;
         TellUser("the screen readers' registry stopped answering on the accessibility bus; "
                  "key presses no longer wait for it");
-    }
-}
-
-// A registry that was only busy (waiting for a screen reader that was itself
-// stopped a while) answers late: its screen reader gets its key presses back.
-void ResumePassingKeys() {
-    if (!registryPing.keysHeldBack) {
-        return;
-    }
-    registryPing.keysHeldBack = false;
-    for (QObject* filter : BridgeKeyFilters()) {
-        QCoreApplication::instance()->installEventFilter(filter);
     }
 }
 
@@ -178,12 +158,14 @@ void SendDescriptionChanged(QWidget& widget, const QString& words) {
 // not take in time may be a busy screen reader, whom the registry waits for,
 // or a bus or registry that has stopped, which would cost every press that
 // long: the registry itself is asked, and where it does not answer either,
-// the bridge no longer holds presses back.
+// the bridge no longer holds presses back. A registry that was only busy
+// (waiting for a screen reader that was itself stopped a while) answers late:
+// its screen reader gets its key presses back.
 void CheckKeysReachScreenReaders() {
-    if (registryPing.pending) {
+    if (registryPingPending) {
         return;
     }
-    registryPing.pending = true;
+    registryPingPending = true;
     const QDBusMessage ping = QDBusMessage::createMethodCall(
         QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
         QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
@@ -191,17 +173,13 @@ void CheckKeysReachScreenReaders() {
         BridgeConnection().asyncCall(ping, kRegistryLateAnswerMs), QCoreApplication::instance());
     QTimer::singleShot(kRegistryTimeoutMs, answer, [answer] {
         if (!answer->isFinished()) {
-            StopPassingKeys();
+            LetKeysWaitForRegistry(false);
         }
     });
     QObject::connect(answer, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher* call) {
-        registryPing.pending = false;
+        registryPingPending = false;
         call->deleteLater();
-        if (call->isError()) {
-            StopPassingKeys();
-        } else {
-            ResumePassingKeys();
-        }
+        LetKeysWaitForRegistry(!call->isError());
     });
 }
 

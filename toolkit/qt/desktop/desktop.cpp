@@ -11,19 +11,11 @@
 
 namespace vcl {
 
-namespace {
-
-// A display server that goes away while Qt writes to it would end the program
-// with a signal and no word; ignored, the write fails and Qt's error path
-// reports the broken connection.
-void SurviveBrokenConnections() {
-    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
-}
-
-} // namespace
-
 QtOnDesktop StartQtOnDesktop(int& argc, char** argv) {
-    SurviveBrokenConnections();
+    // A display server that goes away while Qt writes to it would end the
+    // program with a signal and no word; ignored, the write fails and Qt's
+    // error path reports the broken connection.
+    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
     CheckFontDpiSetting();
     ChoosePlatform();
     ChooseBuses();

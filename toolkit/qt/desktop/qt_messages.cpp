@@ -14,21 +14,21 @@ namespace vcl {
 namespace {
 
 bool TextMatches(const QtNotice& notice, const QString& text) {
-    const QLatin1StringView words(notice.text == nullptr ? "" : notice.text);
+    if (notice.text == nullptr) {
+        return true;
+    }
+    const QLatin1StringView words(notice.text);
+    const QStringView rest = QStringView(text).sliced(std::min(text.size(), words.size()));
     switch (notice.match) {
     case QtNotice::Match::Exact:
         return text == words;
     case QtNotice::Match::Opening:
         return text.startsWith(words);
-    case QtNotice::Match::OpeningThenNumber: {
-        const QStringView number = QStringView(text).sliced(std::min(text.size(), words.size()));
-        return text.startsWith(words) && !number.isEmpty() &&
-               std::ranges::all_of(number, [](QChar digit) { return digit.isDigit(); });
+    case QtNotice::Match::OpeningThenNumber:
+        return text.startsWith(words) && !rest.isEmpty() &&
+               std::ranges::all_of(rest, [](QChar digit) { return digit.isDigit(); });
     }
-    case QtNotice::Match::Any:
-        break;
-    }
-    return true;
+    return false;
 }
 
 bool Applies(QtNotice::When when, QtMsgType type, MessageCircumstances now) {
@@ -50,22 +50,18 @@ bool CategoryMatches(const QtNotice& notice, const char* category) {
            (category != nullptr && std::strcmp(category, notice.category) == 0);
 }
 
-struct Filter {
-    std::span<const QtNotice> notices;
-    QtMessageHandler next = nullptr;
-};
-
 // Set once, before Qt starts; Qt may speak from any thread.
-Filter filter;
+std::span<const QtNotice> filteredNotices;
+QtMessageHandler nextHandler = nullptr;
 std::atomic<bool> qtStarting{false};
 
 void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     const bool starting = qtStarting.load();
     // The X connection is asked of only once Qt has made it.
     const MessageCircumstances now{starting, !starting && X11ConnectionFailed()};
-    const QtNotice* notice = MatchingNotice(filter.notices, type, context.category, text, now);
+    const QtNotice* notice = MatchingNotice(filteredNotices, type, context.category, text, now);
     if (notice == nullptr) {
-        filter.next(type, context, text);
+        nextHandler(type, context, text);
     } else if (notice->answer != nullptr && starting) {
         notice->answer();
     } else if (notice->answer != nullptr) {
@@ -88,10 +84,10 @@ const QtNotice* MatchingNotice(std::span<const QtNotice> notices, QtMsgType type
 
 void InstallQtMessageFilter(std::span<const QtNotice> notices) {
     static const bool installed = [notices] {
-        filter.notices = notices;
+        filteredNotices = notices;
         // Kept before the filter is in place, so that a message from any
         // thread finds it; meanwhile Qt's default handler speaks.
-        filter.next = qInstallMessageHandler(nullptr);
+        nextHandler = qInstallMessageHandler(nullptr);
         qInstallMessageHandler(FilterQtMessage);
         return true;
     }();

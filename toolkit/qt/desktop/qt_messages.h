@@ -17,19 +17,16 @@ struct QtNotice {
         Exact,             // the text, and nothing more
         Opening,           // the text, then anything
         OpeningThenNumber, // the text, then a size in decimal digits
-        Any,
     };
     enum class When {
         Always,
-        QtStarting,     // while QApplication is being made
-        QtFailsToStart, // a fatal message while QApplication is being made
-        // Once the connection to the X server has failed, which the program
-        // tells in a line of its own.
-        X11ConnectionFailed,
+        QtStarting,          // while QApplication is being made
+        QtFailsToStart,      // a fatal message while QApplication is being made
+        X11ConnectionFailed, // once the X connection failed, told in a line of its own
     };
 
     const char* category; // nullptr for any
-    const char* text;
+    const char* text;     // nullptr for any
     Match match;
     When when;
     // nullptr: the message is dropped. Else it is dropped and this runs: at
@@ -48,9 +45,7 @@ struct MessageCircumstances {
 const QtNotice* MatchingNotice(std::span<const QtNotice> notices, QtMsgType type,
                                const char* category, const QString& text, MessageCircumstances now);
 
-// Installs the handler, once in the process: notices are looked up in
-// notices, which outlives the program; every other message goes to the
-// handler installed before.
+// Installs the handler, once in the process; notices outlives the program.
 void InstallQtMessageFilter(std::span<const QtNotice> notices);
 // Tells the handler whether QApplication is being made.
 void SetQtStarting(bool starting);
