@@ -24,33 +24,36 @@ namespace vcl {
 
 namespace {
 
+// A notice that counts whatever the circumstances.
+constexpr MessageCircumstances kAlways{};
+
 constexpr std::array kQtNotices{
     // A platform plugin that cannot start ends Qt with an abort and advice to
     // reinstall (6.4, 6.8, 6.11): the program says why in one line instead.
-    QtNotice{nullptr, nullptr, QtNotice::Match::Opening, QtNotice::When::QtFailsToStart,
-             EndForFailedPlatform},
-    // While Qt starts, its platform plugins' complaints (Wayland's under no
-    // category) and its note of a missing XDG_RUNTIME_DIR: the program says
-    // what matters of them itself.
-    QtNotice{nullptr, nullptr, QtNotice::Match::Opening, QtNotice::When::QtStarting, nullptr},
+    QtNotice{nullptr, ".*", {.qtStarting = true, .fatal = true}, EndForFailedPlatform},
+    // While Qt starts, its platform plugins' complaints (some, like
+    // Wayland's, under no category) and its note that the session has no
+    // XDG_RUNTIME_DIR: what matters of them the program says itself.
+    QtNotice{nullptr, ".*", {.qtStarting = true}, nullptr},
     // Qt 6.8's AT-SPI bridge sends no event for a destroyed window; Orca 48
     // asks for it anyway, and learns of closed windows by other events.
     QtNotice{"qt.accessibility.atspi", R"(Subscription string not handled: "Window:Destroy:")",
-             QtNotice::Match::Exact, QtNotice::When::Always, nullptr},
+             kAlways, nullptr},
     // Orca 51 asks a program for a private bus of its own, which Qt 6.11's
     // bridge does not offer; Orca then goes on over the accessibility bus.
     QtNotice{
         "qt.accessibility.atspi",
         R"(AtSpiAdaptor::applicationInterface does not implement "GetApplicationBusAddress" "/org/a11y/atspi/accessible/root")",
-        QtNotice::Match::Exact, QtNotice::When::Always, nullptr},
+        kAlways, nullptr},
     // A window's shared-memory image asked of an X server that has just gone
     // (6.4, 6.8); the broken connection itself is told in one line.
-    QtNotice{"qt.qpa.xcb", "xcb_shm_create_segment() failed for size ",
-             QtNotice::Match::OpeningThenNumber, QtNotice::When::X11ConnectionFailed, nullptr},
+    QtNotice{"qt.qpa.xcb",
+             R"(xcb_shm_create_segment\(\) failed for size \d+)",
+             {.x11ConnectionFailed = true},
+             nullptr},
     // Qt's bridge (6.4, 6.8) says this of every key press its screen readers'
     // bus did not take in time, twice a press, for as long as that lasts.
-    QtNotice{"default", "QSpiApplication::keyEventError ", QtNotice::Match::Opening,
-             QtNotice::When::Always, CheckKeysReachScreenReaders},
+    QtNotice{"default", "QSpiApplication::keyEventError .*", kAlways, CheckKeysReachScreenReaders},
 };
 
 // The name Qt's AT-SPI bridge gives its connection to the accessibility bus

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
@@ -13,41 +14,19 @@ namespace vcl {
 
 namespace {
 
-bool TextMatches(const QtNotice& notice, const QString& text) {
-    if (notice.text == nullptr) {
-        return true;
-    }
-    const QLatin1StringView words(notice.text);
-    const QStringView rest = QStringView(text).sliced(std::min(text.size(), words.size()));
-    switch (notice.match) {
-    case QtNotice::Match::Exact:
-        return text == words;
-    case QtNotice::Match::Opening:
-        return text.startsWith(words);
-    case QtNotice::Match::OpeningThenNumber:
-        return text.startsWith(words) && !rest.isEmpty() &&
-               std::ranges::all_of(rest, [](QChar digit) { return digit.isDigit(); });
-    }
-    return false;
-}
-
-bool Applies(QtNotice::When when, QtMsgType type, MessageCircumstances now) {
-    switch (when) {
-    case QtNotice::When::Always:
-        return true;
-    case QtNotice::When::QtStarting:
-        return now.qtStarting;
-    case QtNotice::When::QtFailsToStart:
-        return now.qtStarting && type == QtFatalMsg;
-    case QtNotice::When::X11ConnectionFailed:
-        return now.x11ConnectionFailed;
-    }
-    return false;
+bool Applies(MessageCircumstances when, MessageCircumstances now) {
+    return (!when.qtStarting || now.qtStarting) && (!when.fatal || now.fatal) &&
+           (!when.x11ConnectionFailed || now.x11ConnectionFailed);
 }
 
 bool CategoryMatches(const QtNotice& notice, const char* category) {
     return notice.category == nullptr ||
            (category != nullptr && std::strcmp(category, notice.category) == 0);
+}
+
+bool TextMatches(const QtNotice& notice, const QString& text) {
+    const QString pattern = QRegularExpression::anchoredPattern(QString::fromLatin1(notice.pattern));
+    return QRegularExpression(pattern).match(text).hasMatch();
 }
 
 // Set once, before Qt starts; Qt may speak from any thread.
@@ -58,8 +37,9 @@ std::atomic<bool> qtStarting{false};
 void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     const bool starting = qtStarting.load();
     // The X connection is asked of only once Qt has made it.
-    const MessageCircumstances now{starting, !starting && X11ConnectionFailed()};
-    const QtNotice* notice = MatchingNotice(filteredNotices, type, context.category, text, now);
+    const MessageCircumstances now{starting, type == QtFatalMsg,
+                                   !starting && X11ConnectionFailed()};
+    const QtNotice* notice = MatchingNotice(filteredNotices, context.category, text, now);
     if (notice == nullptr) {
         nextHandler(type, context, text);
     } else if (notice->answer != nullptr && starting) {
@@ -72,11 +52,10 @@ void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QS
 
 } // namespace
 
-const QtNotice* MatchingNotice(std::span<const QtNotice> notices, QtMsgType type,
-                               const char* category, const QString& text,
-                               MessageCircumstances now) {
+const QtNotice* MatchingNotice(std::span<const QtNotice> notices, const char* category,
+                               const QString& text, MessageCircumstances now) {
     const auto found = std::ranges::find_if(notices, [&](const QtNotice& notice) {
-        return Applies(notice.when, type, now) && CategoryMatches(notice, category) &&
+        return Applies(notice.when, now) && CategoryMatches(notice, category) &&
                TextMatches(notice, text);
     });
     return found == notices.end() ? nullptr : &*found;

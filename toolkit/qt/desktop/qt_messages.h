@@ -11,39 +11,28 @@
 
 namespace vcl {
 
+// What is true when a message arrives; a notice counts only where every
+// circumstance it names holds.
+struct MessageCircumstances {
+    bool qtStarting = false;          // while QApplication is being made
+    bool fatal = false;               // a fatal message
+    bool x11ConnectionFailed = false; // once the X connection failed, told in a line of its own
+};
+
 // One of Qt's notices, as the program meets it.
 struct QtNotice {
-    enum class Match {
-        Exact,             // the text, and nothing more
-        Opening,           // the text, then anything
-        OpeningThenNumber, // the text, then a size in decimal digits
-    };
-    enum class When {
-        Always,
-        QtStarting,          // while QApplication is being made
-        QtFailsToStart,      // a fatal message while QApplication is being made
-        X11ConnectionFailed, // once the X connection failed, told in a line of its own
-    };
-
     const char* category; // nullptr for any
-    const char* text;     // nullptr for any
-    Match match;
-    When when;
+    const char* pattern;  // the whole text, as a regular expression
+    MessageCircumstances when;
     // nullptr: the message is dropped. Else it is dropped and this runs: at
     // once while Qt starts (a fatal message ends the program there), later
     // on the main thread once it has.
     void (*answer)();
 };
 
-// What is true when a message arrives.
-struct MessageCircumstances {
-    bool qtStarting = false;
-    bool x11ConnectionFailed = false;
-};
-
 // The table's first row that the message matches; nullptr where none does.
-const QtNotice* MatchingNotice(std::span<const QtNotice> notices, QtMsgType type,
-                               const char* category, const QString& text, MessageCircumstances now);
+const QtNotice* MatchingNotice(std::span<const QtNotice> notices, const char* category,
+                               const QString& text, MessageCircumstances now);
 
 // Installs the handler, once in the process; notices outlives the program.
 void InstallQtMessageFilter(std::span<const QtNotice> notices);
