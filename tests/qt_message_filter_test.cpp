@@ -179,6 +179,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "This application failed to start because no Qt platform plugin could be "
                   "initialized.",
                   true, true, vcl::EndForFailedPlatform},
+        AnswerRow{"NoPlatformWhileStartingWithThePluginsFound", QtFatalMsg, "default",
+                  "This application failed to start because no Qt platform plugin could be "
+                  "initialized.\nAvailable platform plugins are: wayland, xcb.",
+                  true, true, vcl::EndForFailedPlatform},
         AnswerRow{"FatalOnceStarted", QtFatalMsg, "default", "ASSERT failure", false, false,
                   nullptr}),
     [](const ::testing::TestParamInfo<AnswerRow>& row) { return std::string(row.param.name); });

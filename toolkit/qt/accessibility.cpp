@@ -4,7 +4,6 @@
 // button answers with its description of its own, told when the toolkit says.
 
 #include "backend.h"
-#include "qt_quirks.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -86,11 +85,9 @@ public:
 
     int childCount() const override { return LabelCount() + QAccessibleWidget::childCount(); }
 
+    // Qt's own child() answers nullptr for an index out of range.
     QAccessibleInterface* child(int index) const override {
-        if (index < 0) {
-            return nullptr;
-        }
-        if (index < LabelCount()) {
+        if (index >= 0 && index < LabelCount()) {
             return LabelChild(static_cast<std::size_t>(index));
         }
         return QAccessibleWidget::child(index - LabelCount());
@@ -190,10 +187,6 @@ QAccessibleInterface* Factory(const QString&, QObject* object) {
     return nullptr;
 }
 
-FormAccessible& FormInterface(FormWindow& window) {
-    return static_cast<FormAccessible&>(*QAccessible::queryAccessibleInterface(&window));
-}
-
 void RetellFocus() {
     QWidget* focused = QApplication::focusWidget();
     if (focused == nullptr || !QAccessible::isActive()) {
@@ -239,17 +232,12 @@ void NotifyNameChange(TForm& form, std::size_t labelIndex) {
     if (!QAccessible::isActive()) {
         return;
     }
-    QAccessibleEvent event(FormInterface(form.Backend().window).LabelChild(labelIndex),
-                           QAccessible::NameChanged);
+    auto& formInterface = static_cast<FormAccessible&>(
+        *QAccessible::queryAccessibleInterface(&form.Backend().window));
+    QAccessibleEvent event(formInterface.LabelChild(labelIndex), QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
 }
 
 } // namespace backend
-
-void TellDescription(ButtonWidget& button) {
-    if (QAccessible::isActive()) {
-        SendDescriptionChanged(button, button.description);
-    }
-}
 
 } // namespace vcl

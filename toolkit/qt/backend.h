@@ -58,8 +58,6 @@ public:
     QString description;
 };
 
-// Tells assistive technology the button's new description.
-void TellDescription(ButtonWidget& button);
 // Qt finds the form's and the button's accessible interfaces through the
 // toolkit's factory; installed once, when the first form is made.
 void InstallAccessibility();

@@ -1,4 +1,5 @@
 #include "backend.h"
+#include "qt_quirks.h"
 #include "scale.h"
 
 #include <QPointer>
@@ -61,7 +62,7 @@ namespace backend {
 // The signature is every backend's (graphic_controls.h).
 // cppcheck-suppress [constParameter, constParameterReference]
 void NotifyDescriptionChange(TButton& button) {
-    TellDescription(*button.Backend().button);
+    SendDescriptionChanged(*button.Backend().button, button.Backend().button->description);
 }
 
 } // namespace backend

@@ -68,13 +68,6 @@ constexpr const char* kRootPath = "/org/a11y/atspi/accessible/root";
 constexpr const char* kObjectPathOpening = "/org/a11y/atspi/accessible/";
 constexpr const char* kDeviceEventController = "/org/a11y/atspi/registry/deviceeventcontroller";
 
-// Qt's bridge before 6.8 sends a reference to the object as a description
-// change's value, where the new words belong: read in 6.4, and in qtbase's
-// source as late as the 6.6 line; 6.8 sends the words.
-bool BridgeSendsTheWords() {
-    return QLibraryInfo::version() >= QVersionNumber(6, 8);
-}
-
 // The AT-SPI event the bridge would send, with the words as its value, sent
 // through the bridge's own connection, so that a screen reader finds the
 // object it names in the program.
@@ -147,8 +140,14 @@ QDBusConnection SessionBusQtOpened() {
     return QDBusConnection(QStringLiteral("qt_default_session_bus"));
 }
 
+// Qt's bridge before 6.8 sends a reference to the object as a description
+// change's value, where the new words belong: read in 6.4, and in qtbase's
+// source as late as the 6.6 line; 6.8 sends the words.
 void SendDescriptionChanged(QWidget& widget, const QString& words) {
-    if (BridgeSendsTheWords()) {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    if (QLibraryInfo::version() >= QVersionNumber(6, 8)) {
         QAccessibleEvent event(&widget, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&event);
     } else {

@@ -24,9 +24,13 @@ bool CategoryMatches(const QtNotice& notice, const char* category) {
            (category != nullptr && std::strcmp(category, notice.category) == 0);
 }
 
+// Qt's messages may run over several lines, as its fatal one at start does.
 bool TextMatches(const QtNotice& notice, const QString& text) {
-    const QString pattern = QRegularExpression::anchoredPattern(QString::fromLatin1(notice.pattern));
-    return QRegularExpression(pattern).match(text).hasMatch();
+    const QString pattern =
+        QRegularExpression::anchoredPattern(QString::fromLatin1(notice.pattern));
+    return QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption)
+        .match(text)
+        .hasMatch();
 }
 
 // Set once, before Qt starts; Qt may speak from any thread.
