@@ -49,16 +49,13 @@ void CheckFontDpiSetting() {
 // number: it is checked as set, so that a broken one is told either way.
 double UsableScreenDotsPerInch() {
     const double reported = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
-    bool told = false;
-    if (!IsSet(Variable("QT_FONT_DPI"))) {
-        const std::string xft = XftDotsPerInch();
-        if (!xft.empty() && !IsScreenDotsPerInch(Number<double>(xft))) {
-            TellUser(NoScreensDotsPerInch("the X resource Xft.dpi: " + xft));
-            told = true;
-        }
+    const std::string xft = IsSet(Variable("QT_FONT_DPI")) ? std::string() : XftDotsPerInch();
+    const bool xftBroken = !xft.empty() && !IsScreenDotsPerInch(Number<double>(xft));
+    if (xftBroken) {
+        TellUser(NoScreensDotsPerInch("the X resource Xft.dpi: " + xft));
     }
     if (!IsScreenDotsPerInch(reported)) {
-        if (!told) {
+        if (!xftBroken) {
             std::array<char, 32> number{};
             static_cast<void>(std::snprintf(number.data(), number.size(), "%g", reported));
             TellUser(NoScreensDotsPerInch(std::string("the screen's ") + number.data()));

@@ -21,13 +21,13 @@ struct MessageCircumstances {
 
 // One of Qt's notices, as the program meets it.
 struct QtNotice {
-    const char* category; // nullptr for any
-    const char* pattern;  // the whole text, as a regular expression
+    const char* category = nullptr; // nullptr for any
+    const char* pattern = nullptr;  // the whole text, as a regular expression
     MessageCircumstances when;
     // nullptr: the message is dropped. Else it is dropped and this runs: at
     // once while Qt starts (a fatal message ends the program there), later
     // on the main thread once it has.
-    void (*answer)();
+    void (*answer)() = nullptr;
 };
 
 // The table's first row that the message matches; nullptr where none does.
