@@ -8,7 +8,7 @@ namespace vcl {
 
 struct TButton::Impl {
     QPointer<ButtonWidget> button;
-    // Its form's scale: places and sizes come in design pixels.
+    // The form it is on, whose scale it takes: places and sizes come in design pixels.
     TForm::Impl* form = nullptr;
 
     int ToScreen(int designPixels) const { return Scaled(designPixels, form->scale); }

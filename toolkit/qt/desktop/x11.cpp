@@ -28,7 +28,8 @@ const QNativeInterface::QX11Application* QtX11() {
 }
 
 Display* X11Display() {
-    return QtX11() == nullptr ? nullptr : QtX11()->display();
+    const auto* x11 = QtX11();
+    return x11 == nullptr ? nullptr : x11->display();
 }
 
 // Xlib's own handler, and Qt's before it, would say it in three lines.
