@@ -85,9 +85,11 @@ public:
 
     int childCount() const override { return LabelCount() + QAccessibleWidget::childCount(); }
 
-    // Qt's own child() answers nullptr for an index out of range.
     QAccessibleInterface* child(int index) const override {
-        if (index >= 0 && index < LabelCount()) {
+        if (index < 0) {
+            return nullptr;
+        }
+        if (index < LabelCount()) {
             return LabelChild(static_cast<std::size_t>(index));
         }
         return QAccessibleWidget::child(index - LabelCount());
