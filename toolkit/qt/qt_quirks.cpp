@@ -156,13 +156,12 @@ void SendDescriptionChanged(QWidget& widget, const QString& words) {
 }
 
 // Qt's bridge holds each key press back, up to 100 ms, until the registry on
-// the accessibility bus says whether a screen reader takes it. A press it did
-// not take in time may be a busy screen reader, whom the registry waits for,
-// or a bus or registry that has stopped, which would cost every press that
-// long: the registry itself is asked, and where it does not answer either,
-// the bridge no longer holds presses back. A registry that was only busy
-// (waiting for a screen reader that was itself stopped a while) answers late:
-// its screen reader gets its key presses back.
+// the accessibility bus says whether a screen reader takes it. A press not
+// taken in time may be a busy screen reader, whom the registry waits for, or
+// a stopped bus or registry, which would cost every press that long: the
+// registry itself is asked, and where it does not answer either, presses stop
+// waiting for it; its late answer (it only waited for a stopped screen reader)
+// gives them back.
 void CheckKeysReachScreenReaders() {
     if (registryPingPending) {
         return;

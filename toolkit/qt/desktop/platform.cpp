@@ -69,9 +69,8 @@ bool AwaitEvents(wl_display& display, Clock::time_point deadline) {
 
 // libwayland's own connect would wait without a limit on a compositor that
 // takes no connection, its queue full; a connect that cannot go through at
-// once is one that would wait. Nothing where it fails at once, as
-// libwayland's would. It connects to WAYLAND_DISPLAY as a path, or as a name
-// in XDG_RUNTIME_DIR.
+// once is one that would wait. To WAYLAND_DISPLAY as a path, or as a name in
+// XDG_RUNTIME_DIR; nothing where it fails at once, as libwayland's would.
 std::optional<int> ConnectWithoutWaiting(bool& wouldWait) {
     std::string path = WaylandDisplay();
     if (const char* runtime = Variable("XDG_RUNTIME_DIR"); !path.starts_with('/')) {
