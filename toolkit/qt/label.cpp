@@ -5,6 +5,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 namespace vcl::backend {
@@ -26,11 +27,11 @@ void Invalidate(TForm& form, const std::vector<TRect>& rects) {
     std::sort(sorted.begin(), sorted.end(), [](const TRect& a, const TRect& b) {
         return a.top != b.top ? a.top < b.top : a.left < b.left;
     });
-    QRegion region;
-    for (const TRect& rect : sorted) {
-        region += ToQRect(rect);
-    }
-    form.Backend().window.update(region);
+    form.Backend().window.update(std::accumulate(sorted.begin(), sorted.end(), QRegion(),
+                                                 [](QRegion region, const TRect& rect) {
+                                                     region += ToQRect(rect);
+                                                     return region;
+                                                 }));
 }
 
 void ScheduleRepaint(TForm& form) {
