@@ -107,8 +107,8 @@ class NoticesAfterXFailureTest : public ::testing::TestWithParam<XFailureRow> {}
 TEST_P(NoticesAfterXFailureTest, CountOnlyOnceTheConnectionFailed) {
     const XFailureRow& row = GetParam();
     const vcl::MessageCircumstances now{.x11ConnectionFailed = row.xConnectionFailed};
-    EXPECT_EQ(vcl::MatchingNotice(vcl::QtNotices(), QtWarningMsg, "qt.qpa.xcb",
-                                  QString::fromUtf8(row.text), now) != nullptr,
+    EXPECT_EQ(vcl::MatchingNotice(vcl::QtNotices(), "qt.qpa.xcb", QString::fromUtf8(row.text),
+                                  now) != nullptr,
               row.harmless);
 }
 
@@ -150,8 +150,8 @@ class AnsweredNoticesTest : public ::testing::TestWithParam<AnswerRow> {};
 TEST_P(AnsweredNoticesTest, GoToTheirAnswer) {
     const AnswerRow& row = GetParam();
     const vcl::QtNotice* notice =
-        vcl::MatchingNotice(vcl::QtNotices(), row.type, row.category, QString::fromUtf8(row.text),
-                            {.qtStarting = row.qtStarting});
+        vcl::MatchingNotice(vcl::QtNotices(), row.category, QString::fromUtf8(row.text),
+                            {.qtStarting = row.qtStarting, .fatal = row.type == QtFatalMsg});
     ASSERT_EQ(notice != nullptr, row.matched);
     if (notice != nullptr) {
         EXPECT_EQ(notice->answer, row.answer);
@@ -178,6 +178,10 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerRow{"NoPlatformWhileStarting", QtFatalMsg, "default",
                   "This application failed to start because no Qt platform plugin could be "
                   "initialized.",
+                  true, true, vcl::EndForFailedPlatform},
+        AnswerRow{"NoPlatformWhileStartingWithThePluginsFound", QtFatalMsg, "default",
+                  "This application failed to start because no Qt platform plugin could be "
+                  "initialized.\nAvailable platform plugins are: wayland, xcb.",
                   true, true, vcl::EndForFailedPlatform},
         AnswerRow{"FatalOnceStarted", QtFatalMsg, "default", "ASSERT failure", false, false,
                   nullptr}),

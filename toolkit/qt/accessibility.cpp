@@ -4,7 +4,6 @@
 // button answers with its description of its own, told when the toolkit says.
 
 #include "backend.h"
-#include "qt_quirks.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -77,9 +76,6 @@ class FormAccessible final : public QAccessibleWidget {
 public:
     explicit FormAccessible(FormWindow& window)
         : QAccessibleWidget(&window, QAccessible::Window) {}
-
-    FormAccessible(const FormAccessible&) = delete;
-    FormAccessible& operator=(const FormAccessible&) = delete;
 
     ~FormAccessible() override {
         for (const auto& [label, id] : labelIds_) {
@@ -193,10 +189,6 @@ QAccessibleInterface* Factory(const QString&, QObject* object) {
     return nullptr;
 }
 
-FormAccessible& FormInterface(FormWindow& window) {
-    return static_cast<FormAccessible&>(*QAccessible::queryAccessibleInterface(&window));
-}
-
 void RetellFocus() {
     QWidget* focused = QApplication::focusWidget();
     if (focused == nullptr || !QAccessible::isActive()) {
@@ -242,17 +234,12 @@ void NotifyNameChange(TForm& form, std::size_t labelIndex) {
     if (!QAccessible::isActive()) {
         return;
     }
-    QAccessibleEvent event(FormInterface(form.Backend().window).LabelChild(labelIndex),
-                           QAccessible::NameChanged);
+    auto& formInterface = static_cast<FormAccessible&>(
+        *QAccessible::queryAccessibleInterface(&form.Backend().window));
+    QAccessibleEvent event(formInterface.LabelChild(labelIndex), QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
 }
 
 } // namespace backend
-
-void TellDescription(ButtonWidget& button) {
-    if (QAccessible::isActive()) {
-        SendDescriptionChanged(button, button.description);
-    }
-}
 
 } // namespace vcl

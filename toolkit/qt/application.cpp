@@ -23,9 +23,6 @@ namespace vcl {
 
 namespace {
 
-// Where Debian's fonts-wine keeps a Tahoma that fontconfig does not scan.
-constexpr const char* kWineTahoma = "/usr/share/wine/fonts/tahoma.ttf";
-
 // The toolkit scales the window itself (scale.h), from the screen's dots per
 // inch; Qt's own scaling, or a factor from the environment, would grow it by
 // another rule or twice.
@@ -35,25 +32,25 @@ void KeepQtFromScaling() {
     unsetenv("QT_SCREEN_SCALE_FACTORS"); // NOLINT(concurrency-mt-unsafe)
 }
 
+// Debian's fonts-wine keeps a Tahoma where fontconfig does not look.
 void MakeTahomaAvailable() {
-    if (QFontDatabase::families().contains(QStringLiteral("Tahoma"))) {
-        return;
-    }
-    if (QFileInfo::exists(QString::fromUtf8(kWineTahoma))) {
-        QFontDatabase::addApplicationFont(QString::fromUtf8(kWineTahoma));
+    const QString wineTahoma = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
+    if (!QFontDatabase::families().contains(QStringLiteral("Tahoma")) &&
+        QFileInfo::exists(wineTahoma)) {
+        QFontDatabase::addApplicationFont(wineTahoma);
     }
 }
 
-// The window icon's sizes at a scale of 1; the window manager asks for them
+// The window icon's sizes at a scale of 1, which the window manager asks for
 // times the scale.
 constexpr int kLargestWindowIcon = 64;
 constexpr int kIconSizeStep = 16;
 
 // The program's icon: the images the executable carries as raw premultiplied
-// ARGB32 pixels, :/icons/duel-SIZE.argb for sizes in steps of 16, up to the
-// largest the screen's scale calls for: every size is sent to the X server,
-// and a 256-pixel image is 256 KiB of it. Each is looked up by name, since
-// listing the folder would cost more memory than the rest of the window.
+// ARGB32 pixels, :/icons/duel-SIZE.argb, up to the largest the screen's scale
+// calls for: every size is sent to the X server, and a 256-pixel image is
+// 256 KiB of it. Each is looked up by name, since listing the folder would
+// cost more memory than the rest of the window.
 QIcon ApplicationIcon(double scale) {
     QIcon icon;
     const int largest = Scaled(kLargestWindowIcon, scale);
@@ -101,8 +98,6 @@ int TApplication::Impl::RunMessageLoop() {
 }
 
 void TApplication::Impl::Stop() {
-    // Only the connection Qt opened is taken: opened now, a connection to a
-    // bus that has stopped would wait for its Hello without end.
     const QDBusConnection sessionBus = SessionBusQtOpened();
     application.reset();
     SendWhatQtQueued(sessionBus);

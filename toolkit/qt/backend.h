@@ -48,7 +48,7 @@ private:
 };
 
 // A form's push button, with the words assistive technology reads for it
-// besides its caption. accessibility.cpp answers for it, by its class's name.
+// besides its caption (accessibility.cpp).
 class ButtonWidget final : public QPushButton {
     Q_OBJECT
 
@@ -57,9 +57,6 @@ public:
 
     QString description;
 };
-
-// Tells assistive technology the button's new description, with the words.
-void TellDescription(ButtonWidget& button);
 
 // Qt finds the form's and the button's accessible interfaces through the
 // toolkit's factory; installed once, when the first form is made.
@@ -80,7 +77,6 @@ struct TApplication::Impl {
     std::unique_ptr<QApplication> application;
     // The primary screen's, as the scale can use them (scale.h).
     double dotsPerInch = 96.0;
-
     void Start();
     // The loop's own exit code: a platform plugin may end it with a failure.
     int RunMessageLoop();

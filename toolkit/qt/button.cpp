@@ -1,4 +1,5 @@
 #include "backend.h"
+#include "qt_quirks.h"
 #include "scale.h"
 
 #include <QPointer>
@@ -7,19 +8,17 @@ namespace vcl {
 
 struct TButton::Impl {
     QPointer<ButtonWidget> button;
-    GraphicControls* graphics = nullptr;
-    // The form's: places and sizes come in design pixels.
-    double scale = 1.0;
+    // The form it is on, whose scale it takes: places and sizes come in design pixels.
+    TForm::Impl* form = nullptr;
 
-    int ToScreen(int designPixels) const { return Scaled(designPixels, scale); }
+    int ToScreen(int designPixels) const { return Scaled(designPixels, form->scale); }
 };
 
 TButton::TButton(TComponent* AOwner, TForm& parent, const TButtonDescription& description)
     : TComponent(AOwner)
     , impl_(std::make_unique<Impl>()) {
-    impl_->button = new ButtonWidget(ToQString(description.caption), &parent.Backend().window);
-    impl_->graphics = &parent.Backend().graphics;
-    impl_->scale = parent.Backend().scale;
+    impl_->form = &parent.Backend();
+    impl_->button = new ButtonWidget(ToQString(description.caption), &impl_->form->window);
     ButtonWidget& button = *impl_->button;
     button.setGeometry(impl_->ToScreen(description.left), impl_->ToScreen(description.top),
                        impl_->ToScreen(description.width), impl_->ToScreen(description.height));
@@ -55,7 +54,7 @@ void TButton::SetCaption(std::string_view caption) {
 
 void TButton::SetAccessibleDescription(std::string_view description) {
     impl_->button->description = ToQString(description);
-    AnnounceDescription(*impl_->graphics, *this);
+    AnnounceDescription(impl_->form->graphics, *this);
 }
 
 namespace backend {
@@ -63,7 +62,7 @@ namespace backend {
 // The signature is every backend's (graphic_controls.h).
 // cppcheck-suppress [constParameter, constParameterReference]
 void NotifyDescriptionChange(TButton& button) {
-    TellDescription(*button.Backend().button);
+    SendDescriptionChanged(*button.Backend().button, button.Backend().button->description);
 }
 
 } // namespace backend

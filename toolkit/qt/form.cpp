@@ -13,16 +13,6 @@
 
 namespace vcl {
 
-namespace {
-
-QFont LoadFont(const TFontDescription& description, int designDpi, double dotsPerInch) {
-    QFont font(ToQString(description.name));
-    font.setPixelSize(FontPixels(description.height, designDpi, dotsPerInch));
-    return font;
-}
-
-} // namespace
-
 FormWindow::FormWindow(const GraphicControls& graphics)
     : graphics_(graphics) {
     InstallAccessibility();
@@ -72,7 +62,9 @@ TForm::TForm(TComponent* AOwner, const TFormDescription& description)
     window.setWindowTitle(ToQString(description.caption));
     window.resize(Scaled(description.clientWidth, impl_->scale),
                   Scaled(description.clientHeight, impl_->scale));
-    window.setFont(LoadFont(description.font, description.pixelsPerInch, dotsPerInch));
+    QFont font(ToQString(description.font.name));
+    font.setPixelSize(FontPixels(description.font.height, description.pixelsPerInch, dotsPerInch));
+    window.setFont(font);
     QPalette palette = window.palette();
     palette.setColor(QPalette::Window, ToQColor(description.color, palette));
     palette.setColor(QPalette::WindowText, ToQColor(description.font.color, palette));

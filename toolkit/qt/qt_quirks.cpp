@@ -24,33 +24,36 @@ namespace vcl {
 
 namespace {
 
+// A notice that counts whatever the circumstances.
+constexpr MessageCircumstances kAlways{};
+
 constexpr std::array kQtNotices{
     // A platform plugin that cannot start ends Qt with an abort and advice to
     // reinstall (6.4, 6.8, 6.11): the program says why in one line instead.
-    QtNotice{nullptr, nullptr, QtNotice::Match::Any, QtNotice::When::QtFailsToStart,
-             EndForFailedPlatform},
+    QtNotice{nullptr, ".*", {.qtStarting = true, .fatal = true}, EndForFailedPlatform},
     // While Qt starts, its platform plugins' complaints (some, like
     // Wayland's, under no category) and its note that the session has no
     // XDG_RUNTIME_DIR: what matters of them the program says itself.
-    QtNotice{nullptr, nullptr, QtNotice::Match::Any, QtNotice::When::QtStarting, nullptr},
+    QtNotice{nullptr, ".*", {.qtStarting = true}, nullptr},
     // Qt 6.8's AT-SPI bridge sends no event for a destroyed window; Orca 48
     // asks for it anyway, and learns of closed windows by other events.
     QtNotice{"qt.accessibility.atspi", R"(Subscription string not handled: "Window:Destroy:")",
-             QtNotice::Match::Exact, QtNotice::When::Always, nullptr},
+             kAlways, nullptr},
     // Orca 51 asks a program for a private bus of its own, which Qt 6.11's
     // bridge does not offer; Orca then goes on over the accessibility bus.
     QtNotice{
         "qt.accessibility.atspi",
         R"(AtSpiAdaptor::applicationInterface does not implement "GetApplicationBusAddress" "/org/a11y/atspi/accessible/root")",
-        QtNotice::Match::Exact, QtNotice::When::Always, nullptr},
+        kAlways, nullptr},
     // A window's shared-memory image asked of an X server that has just gone
     // (6.4, 6.8); the broken connection itself is told in one line.
-    QtNotice{"qt.qpa.xcb", "xcb_shm_create_segment() failed for size ",
-             QtNotice::Match::OpeningThenNumber, QtNotice::When::X11ConnectionFailed, nullptr},
+    QtNotice{"qt.qpa.xcb",
+             R"(xcb_shm_create_segment\(\) failed for size \d+)",
+             {.x11ConnectionFailed = true},
+             nullptr},
     // Qt's bridge (6.4, 6.8) says this of every key press its screen readers'
     // bus did not take in time, twice a press, for as long as that lasts.
-    QtNotice{"default", "QSpiApplication::keyEventError ", QtNotice::Match::Opening,
-             QtNotice::When::Always, CheckKeysReachScreenReaders},
+    QtNotice{"default", "QSpiApplication::keyEventError .*", kAlways, CheckKeysReachScreenReaders},
 };
 
 // The name Qt's AT-SPI bridge gives its connection to the accessibility bus
@@ -60,18 +63,10 @@ QDBusConnection BridgeConnection() {
 }
 
 // The object paths of Qt's bridge (6.4, 6.8, 6.11): the application's root,
-// and each object by its accessible id.
+// each object by its accessible id, and the device event controller.
 constexpr const char* kRootPath = "/org/a11y/atspi/accessible/root";
 constexpr const char* kObjectPathOpening = "/org/a11y/atspi/accessible/";
-// Where the bridge registers itself as the device event controller.
 constexpr const char* kDeviceEventController = "/org/a11y/atspi/registry/deviceeventcontroller";
-
-// Qt's bridge before 6.8 sends a reference to the object as a description
-// change's value, where the new words belong: read in 6.4, and in qtbase's
-// source as late as the 6.6 line; 6.8 sends the words.
-bool BridgeSendsTheWords() {
-    return QLibraryInfo::version() >= QVersionNumber(6, 8);
-}
 
 // The AT-SPI event the bridge would send, with the words as its value, sent
 // through the bridge's own connection, so that a screen reader finds the
@@ -93,62 +88,43 @@ void SendHandBuiltDescriptionChange(QAccessibleInterface& object, const QString&
     bus.send(event);
 }
 
-// The bridge's key filter on the application is its application adaptor,
-// found by its class's name (6.4, 6.8), a child of the device event
-// controller.
-QList<QObject*> BridgeKeyFilters() {
-    const QObject* bridge =
-        BridgeConnection().objectRegisteredAt(QLatin1String(kDeviceEventController));
-    QList<QObject*> filters;
-    if (bridge == nullptr) {
-        return filters;
-    }
-    for (QObject* part : bridge->findChildren<QObject*>()) {
-        if (std::strcmp(part->metaObject()->className(), "QSpiApplicationAdaptor") == 0) {
-            filters.append(part);
-        }
-    }
-    return filters;
-}
-
 // How long the registry may take to answer a ping before key presses stop
 // waiting for it, and how long a later answer still gives them back.
 constexpr int kRegistryTimeoutMs = 200;
 constexpr int kRegistryLateAnswerMs = 10000;
 
-// On the main thread only.
-struct RegistryPing {
-    bool pending = false;
-    bool keysHeldBack = false;
-    bool told = false;
-};
-RegistryPing registryPing;
+// The registry ping's state, on the main thread only.
+bool registryPingPending = false;
+bool keysWaitForRegistry = true;
+bool keysStoppedWaitingTold = false;
 
-void StopPassingKeys() {
-    if (registryPing.keysHeldBack) {
+// The bridge's key filters on the application are its application adaptors,
+// found by their class's name (6.4, 6.8), children of the device event
+// controller. Without them key presses no longer wait for the registry.
+void LetKeysWaitForRegistry(bool wait) {
+    if (wait == keysWaitForRegistry) {
         return;
     }
-    registryPing.keysHeldBack = true;
-    for (QObject* filter : BridgeKeyFilters()) {
-        QCoreApplication::instance()->removeEventFilter(filter);
+    keysWaitForRegistry = wait;
+    const QObject* bridge =
+        BridgeConnection().objectRegisteredAt(QLatin1String(kDeviceEventController));
+    const QList<QObject*> parts =
+        bridge == nullptr ? QList<QObject*>() : bridge->findChildren<QObject*>();
+    for (QObject* part : parts) {
+        if (std::strcmp(part->metaObject()->className(), "QSpiApplicationAdaptor") != 0) {
+            continue;
+        }
+        if (wait) {
+            QCoreApplication::instance()->installEventFilter(part);
+        } else {
+            QCoreApplication::instance()->removeEventFilter(part);
+        }
     }
     // Said once in all, however often the registry comes and goes.
-    if (!registryPing.told) {
-        registryPing.told = true;
+    if (!wait && !keysStoppedWaitingTold) {
+        keysStoppedWaitingTold = true;
         TellUser("the screen readers' registry stopped answering on the accessibility bus; "
                  "key presses no longer wait for it");
-    }
-}
-
-// A registry that was only busy (waiting for a screen reader that was itself
-// stopped a while) answers late: its screen reader gets its key presses back.
-void ResumePassingKeys() {
-    if (!registryPing.keysHeldBack) {
-        return;
-    }
-    registryPing.keysHeldBack = false;
-    for (QObject* filter : BridgeKeyFilters()) {
-        QCoreApplication::instance()->installEventFilter(filter);
     }
 }
 
@@ -164,8 +140,14 @@ QDBusConnection SessionBusQtOpened() {
     return QDBusConnection(QStringLiteral("qt_default_session_bus"));
 }
 
+// Qt's bridge before 6.8 sends a reference to the object as a description
+// change's value, where the new words belong: read in 6.4, and in qtbase's
+// source as late as the 6.6 line; 6.8 sends the words.
 void SendDescriptionChanged(QWidget& widget, const QString& words) {
-    if (BridgeSendsTheWords()) {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    if (QLibraryInfo::version() >= QVersionNumber(6, 8)) {
         QAccessibleEvent event(&widget, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&event);
     } else {
@@ -174,16 +156,17 @@ void SendDescriptionChanged(QWidget& widget, const QString& words) {
 }
 
 // Qt's bridge holds each key press back, up to 100 ms, until the registry on
-// the accessibility bus says whether a screen reader takes it. A press it did
-// not take in time may be a busy screen reader, whom the registry waits for,
-// or a bus or registry that has stopped, which would cost every press that
-// long: the registry itself is asked, and where it does not answer either,
-// the bridge no longer holds presses back.
+// the accessibility bus says whether a screen reader takes it. A press not
+// taken in time may be a busy screen reader, whom the registry waits for, or
+// a stopped bus or registry, which would cost every press that long: the
+// registry itself is asked, and where it does not answer either, presses stop
+// waiting for it; its late answer (it only waited for a stopped screen reader)
+// gives them back.
 void CheckKeysReachScreenReaders() {
-    if (registryPing.pending) {
+    if (registryPingPending) {
         return;
     }
-    registryPing.pending = true;
+    registryPingPending = true;
     const QDBusMessage ping = QDBusMessage::createMethodCall(
         QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
         QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
@@ -191,17 +174,13 @@ void CheckKeysReachScreenReaders() {
         BridgeConnection().asyncCall(ping, kRegistryLateAnswerMs), QCoreApplication::instance());
     QTimer::singleShot(kRegistryTimeoutMs, answer, [answer] {
         if (!answer->isFinished()) {
-            StopPassingKeys();
+            LetKeysWaitForRegistry(false);
         }
     });
     QObject::connect(answer, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher* call) {
-        registryPing.pending = false;
+        registryPingPending = false;
         call->deleteLater();
-        if (call->isError()) {
-            StopPassingKeys();
-        } else {
-            ResumePassingKeys();
-        }
+        LetKeysWaitForRegistry(!call->isError());
     });
 }
 

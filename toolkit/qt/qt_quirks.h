@@ -19,8 +19,8 @@ namespace vcl {
 // Qt's notices that the program drops or answers itself.
 std::span<const QtNotice> QtNotices();
 
-// Tells assistive technology that widget's description is now words, as a
-// screen reader on this Qt can read it.
+// Tells assistive technology, where it listens, that widget's description is
+// now words, as a screen reader on this Qt can read it.
 void SendDescriptionChanged(QWidget& widget, const QString& words);
 
 // Where Qt's bridge said a key press was not taken in time: key presses no

@@ -299,7 +299,7 @@ void SayLeftOut(const std::string& what) {
 
 } // namespace
 
-void ChooseBuses(void (*meanwhile)()) {
+void ChooseBuses(const std::function<void()>& meanwhile) {
     const auto deadline = Clock::now() + kAnswerTimeout;
     const Desktop desktop = DesktopOfEnvironment();
     auto probe = std::make_shared<ProbeState>(deadline);

@@ -2,11 +2,13 @@
 
 // The session bus and the accessibility bus, as Qt will reach them.
 
+#include <functional>
+
 namespace vcl {
 
 // Points Qt at a session bus that answers, or at none, and at an
 // accessibility bus that answers, or at none, all within kAnswerTimeout;
 // meanwhile runs on the calling thread while they are asked.
-void ChooseBuses(void (*meanwhile)());
+void ChooseBuses(const std::function<void()>& meanwhile);
 
 } // namespace vcl

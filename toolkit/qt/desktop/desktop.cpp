@@ -10,31 +10,30 @@
 #include <fontconfig/fontconfig.h>
 
 #include <csignal>
+#include <thread>
 
 namespace vcl {
 
 namespace {
 
-// A display server that goes away while Qt writes to it would end the program
-// with a signal and no word; ignored, the write fails and Qt's error path
-// reports the broken connection.
-void SurviveBrokenConnections() {
-    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
-}
-
 // Qt's first look at the fonts loads fontconfig's configuration, which takes
-// about as long as the buses take to answer: it is loaded while they are asked.
-void LoadFontConfiguration() {
-    static_cast<void>(FcInit());
+// about as long as the buses take to answer: it is loaded meanwhile, on a
+// thread that is joined before the environment changes for Qt.
+std::jthread LoadFontConfiguration() {
+    return std::jthread([] { static_cast<void>(FcInit()); });
 }
 
 } // namespace
 
 QtOnDesktop StartQtOnDesktop(int& argc, char** argv) {
-    SurviveBrokenConnections();
+    // A display server that goes away while Qt writes to it would end the
+    // program with a signal and no word; ignored, the write fails and Qt's
+    // error path reports the broken connection.
+    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
     CheckFontDpiSetting();
     ChoosePlatform();
-    ChooseBuses(LoadFontConfiguration);
+    std::jthread fontconfig = LoadFontConfiguration();
+    ChooseBuses([&fontconfig] { fontconfig.join(); });
     InstallQtMessageFilter(QtNotices());
     QtOnDesktop qt;
     SetQtStarting(true);

@@ -11,7 +11,6 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -20,22 +19,15 @@ namespace vcl {
 
 namespace {
 
-void TellBrokenSetting(const std::string& setting) {
-    TellUser(NoScreensDotsPerInch(setting));
-}
-
-// The whole text as a number of type T, as Qt reads the setting.
-template <class T> std::optional<T> Number(std::string_view text) {
+// The whole text as a number of type T, as Qt reads the setting; 0, no
+// screen's dpi, where it is none.
+template <class T> T Number(std::string_view text) {
     T number{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
+        return 0;
     }
     return number;
-}
-
-bool IsScreenSetting(std::optional<double> dotsPerInch) {
-    return dotsPerInch.has_value() && IsScreenDotsPerInch(*dotsPerInch);
 }
 
 } // namespace
@@ -47,9 +39,8 @@ void CheckFontDpiSetting() {
     if (!IsSet(setting)) {
         return;
     }
-    const std::optional<int> dotsPerInch = Number<int>(setting);
-    if (!dotsPerInch || !IsScreenDotsPerInch(*dotsPerInch)) {
-        TellBrokenSetting(std::string("QT_FONT_DPI=") + setting);
+    if (!IsScreenDotsPerInch(Number<int>(setting))) {
+        TellUser(NoScreensDotsPerInch(std::string("QT_FONT_DPI=") + setting));
         SetVariable("QT_FONT_DPI", "96");
     }
 }
@@ -58,19 +49,16 @@ void CheckFontDpiSetting() {
 // number: it is checked as set, so that a broken one is told either way.
 double UsableScreenDotsPerInch() {
     const double reported = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
-    bool told = false;
-    if (!IsSet(Variable("QT_FONT_DPI"))) {
-        const std::string xft = XftDotsPerInch();
-        if (!xft.empty() && !IsScreenSetting(Number<double>(xft))) {
-            TellBrokenSetting("the X resource Xft.dpi: " + xft);
-            told = true;
-        }
+    const std::string xft = IsSet(Variable("QT_FONT_DPI")) ? std::string() : XftDotsPerInch();
+    const bool xftBroken = !xft.empty() && !IsScreenDotsPerInch(Number<double>(xft));
+    if (xftBroken) {
+        TellUser(NoScreensDotsPerInch("the X resource Xft.dpi: " + xft));
     }
     if (!IsScreenDotsPerInch(reported)) {
-        if (!told) {
+        if (!xftBroken) {
             std::array<char, 32> number{};
             static_cast<void>(std::snprintf(number.data(), number.size(), "%g", reported));
-            TellBrokenSetting(std::string("the screen's ") + number.data());
+            TellUser(NoScreensDotsPerInch(std::string("the screen's ") + number.data()));
         }
         // Qt's style sizes its frames by the dpi as well.
         QCoreApplication::setAttribute(Qt::AA_Use96Dpi);

@@ -27,8 +27,6 @@ namespace vcl {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Qt tries the platforms QT_QPA_PLATFORM names in turn; without it, X11,
 // unless the session's type says Wayland.
 bool QtTriesWaylandFirst() {
@@ -45,13 +43,12 @@ std::string WaylandDisplay() {
     return IsSet(name) ? name : "wayland-0";
 }
 
-struct Disconnect {
-    void operator()(wl_display* display) const { wl_display_disconnect(display); }
-};
-
-struct DestroyCallback {
-    void operator()(wl_callback* callback) const { wl_callback_destroy(callback); }
-};
+using CompositorConnection =
+    std::unique_ptr<wl_display,
+                    decltype([](wl_display* display) { wl_display_disconnect(display); })>;
+using SyncCallback =
+    std::unique_ptr<wl_callback,
+                    decltype([](wl_callback* callback) { wl_callback_destroy(callback); })>;
 
 constexpr wl_callback_listener kSyncListener{
     [](void* answered, wl_callback*, std::uint32_t) { *static_cast<bool*>(answered) = true; }};
@@ -59,31 +56,23 @@ constexpr wl_callback_listener kSyncListener{
 // Waits for the compositor to say something until deadline; false on timeout.
 bool AwaitEvents(wl_display& display, Clock::time_point deadline) {
     while (true) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         pollfd watched{wl_display_get_fd(&display), POLLIN, 0};
-        const int ready = poll(&watched, 1, static_cast<int>(std::max<long long>(0, left.count())));
+        const int ready = poll(&watched, 1, MillisecondsUntil(deadline));
         if (ready >= 0 || errno != EINTR) {
             return ready > 0;
         }
     }
 }
 
-// Where libwayland connects: WAYLAND_DISPLAY as a path, or a name in
-// XDG_RUNTIME_DIR; empty where it could not connect at all.
-std::string CompositorSocket() {
-    std::string name = WaylandDisplay();
-    if (name.starts_with('/')) {
-        return name;
-    }
-    const char* runtime = Variable("XDG_RUNTIME_DIR");
-    return IsSet(runtime) ? std::string(runtime) + "/" + name : std::string();
-}
-
 // libwayland's own connect would wait without a limit on a compositor that
 // takes no connection, its queue full; a connect that cannot go through at
-// once is one that would wait. Nothing where it fails at once, as
-// libwayland's would.
-std::optional<int> ConnectWithoutWaiting(const std::string& path, bool& wouldWait) {
+// once is one that would wait. To WAYLAND_DISPLAY as a path, or as a name in
+// XDG_RUNTIME_DIR; nothing where it fails at once, as libwayland's would.
+std::optional<int> ConnectWithoutWaiting(bool& wouldWait) {
+    std::string path = WaylandDisplay();
+    if (const char* runtime = Variable("XDG_RUNTIME_DIR"); !path.starts_with('/')) {
+        path = IsSet(runtime) ? std::string(runtime) + "/" + path : std::string();
+    }
     sockaddr_un address{};
     if (path.empty() || path.size() >= sizeof(address.sun_path)) {
         return std::nullopt;
@@ -105,14 +94,13 @@ std::optional<int> ConnectWithoutWaiting(const std::string& path, bool& wouldWai
 
 // libwayland's connection to the compositor that Qt's plugin will reach; a
 // socket handed over in WAYLAND_SOCKET is already connected.
-std::unique_ptr<wl_display, Disconnect> ConnectCompositor(bool& wouldWait) {
+CompositorConnection ConnectCompositor(bool& wouldWait) {
     if (IsSet(Variable("WAYLAND_SOCKET"))) {
-        return std::unique_ptr<wl_display, Disconnect>(wl_display_connect(nullptr));
+        return CompositorConnection(wl_display_connect(nullptr));
     }
-    const std::optional<int> socket = ConnectWithoutWaiting(CompositorSocket(), wouldWait);
+    const std::optional<int> socket = ConnectWithoutWaiting(wouldWait);
     // The display takes the socket, and closes it where it fails.
-    return std::unique_ptr<wl_display, Disconnect>(socket ? wl_display_connect_to_fd(*socket)
-                                                          : nullptr);
+    return CompositorConnection(socket ? wl_display_connect_to_fd(*socket) : nullptr);
 }
 
 // Connects as Qt's plugin will and asks for a wl_display.sync, which a
@@ -120,12 +108,12 @@ std::unique_ptr<wl_display, Disconnect> ConnectCompositor(bool& wouldWait) {
 // that refuses or hangs up has not timed out: Qt fails at once there too.
 bool CompositorTimedOut(Clock::time_point deadline) {
     bool wouldWait = false;
-    const std::unique_ptr<wl_display, Disconnect> display = ConnectCompositor(wouldWait);
+    const CompositorConnection display = ConnectCompositor(wouldWait);
     if (!display) {
         return wouldWait;
     }
     bool answered = false;
-    const std::unique_ptr<wl_callback, DestroyCallback> sync(wl_display_sync(display.get()));
+    const SyncCallback sync(wl_display_sync(display.get()));
     wl_callback_add_listener(sync.get(), &kSyncListener, &answered);
     while (!answered) {
         while (wl_display_prepare_read(display.get()) != 0) {
@@ -144,6 +132,12 @@ bool CompositorTimedOut(Clock::time_point deadline) {
     return false;
 }
 
+// Where no window can open: one line saying why, and exit code 1.
+[[noreturn]] void EndWithoutDisplay(const std::string& reason) {
+    TellUser("cannot open a display (" + reason + "); it needs a graphical desktop");
+    std::_Exit(1);
+}
+
 // A compositor that never answers would hold the window back for ever: Qt's
 // Wayland plugin waits for its first answer with no time limit. One that
 // times out is left for the X display, or the program ends with a line.
@@ -151,15 +145,14 @@ void ProbeWaylandCompositor() {
     if (!QtTriesWaylandFirst() || !CompositorTimedOut(Clock::now() + kAnswerTimeout)) {
         return;
     }
-    const long long seconds = kAnswerTimeout.count() / 1000;
-    const std::string compositor = "WAYLAND_DISPLAY=" + WaylandDisplay();
+    const std::string silent = "WAYLAND_DISPLAY=" + WaylandDisplay() + " did not answer within " +
+                               std::to_string(kAnswerTimeout.count() / 1000) + " s";
     const char* display = Variable("DISPLAY");
     if (!IsSet(display)) {
-        EndWithoutDisplay(compositor + " did not answer within " + std::to_string(seconds) +
-                          " s, DISPLAY is not set");
+        EndWithoutDisplay(silent + ", DISPLAY is not set");
     }
-    TellUser("the Wayland compositor " + compositor + " did not answer within " +
-             std::to_string(seconds) + " s; using the X display DISPLAY=" + display + " instead");
+    TellUser("the Wayland compositor " + silent + "; using the X display DISPLAY=" + display +
+             " instead");
     SetVariable("QT_QPA_PLATFORM", "xcb");
 }
 
@@ -179,12 +172,10 @@ std::string NoDisplayReason() {
     if (wayland == nullptr) {
         return "DISPLAY is not set";
     }
-    const std::string compositor = std::string("WAYLAND_DISPLAY=") + wayland;
-    if (!HasWaylandPlugin()) {
-        return compositor + " needs Qt's Wayland platform plugin, package qt6-wayland, which is "
-                            "not installed; DISPLAY is not set";
-    }
-    return compositor + ", DISPLAY is not set";
+    const char* missingPlugin = HasWaylandPlugin() ? ","
+                                                   : " needs Qt's Wayland platform plugin, package "
+                                                     "qt6-wayland, which is not installed;";
+    return std::string("WAYLAND_DISPLAY=") + wayland + missingPlugin + " DISPLAY is not set";
 }
 
 // A platform that is no display's: its name is all the user needs.
@@ -198,11 +189,6 @@ bool IsNamedOtherPlatform(const char* platform) {
 }
 
 } // namespace
-
-void EndWithoutDisplay(const std::string& reason) {
-    TellUser("cannot open a display (" + reason + "); it needs a graphical desktop");
-    std::_Exit(1);
-}
 
 void EndForFailedPlatform() {
     if (const char* platform = Variable("QT_QPA_PLATFORM"); IsNamedOtherPlatform(platform)) {

@@ -2,8 +2,6 @@
 
 // The window system platform Qt opens, chosen from what answers.
 
-#include <string>
-
 namespace vcl {
 
 // Points Qt at a window system platform that can answer, or ends the program.
@@ -11,8 +9,6 @@ void ChoosePlatform();
 // Whether Qt will start on its X11 platform, once the platform is chosen.
 bool QtOpensX11();
 
-// Where no window can open: one line saying why, and exit code 1.
-[[noreturn]] void EndWithoutDisplay(const std::string& reason);
 // Where Qt could not start its platform: one line naming the platform, or the
 // display it could not open, in words a user can act on; exit code 1.
 [[noreturn]] void EndForFailedPlatform();

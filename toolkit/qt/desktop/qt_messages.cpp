@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
@@ -13,36 +14,9 @@ namespace vcl {
 
 namespace {
 
-bool TextMatches(const QtNotice& notice, const QString& text) {
-    const QLatin1StringView words(notice.text == nullptr ? "" : notice.text);
-    switch (notice.match) {
-    case QtNotice::Match::Exact:
-        return text == words;
-    case QtNotice::Match::Opening:
-        return text.startsWith(words);
-    case QtNotice::Match::OpeningThenNumber: {
-        const QStringView number = QStringView(text).sliced(std::min(text.size(), words.size()));
-        return text.startsWith(words) && !number.isEmpty() &&
-               std::ranges::all_of(number, [](QChar digit) { return digit.isDigit(); });
-    }
-    case QtNotice::Match::Any:
-        break;
-    }
-    return true;
-}
-
-bool Applies(QtNotice::When when, QtMsgType type, MessageCircumstances now) {
-    switch (when) {
-    case QtNotice::When::Always:
-        return true;
-    case QtNotice::When::QtStarting:
-        return now.qtStarting;
-    case QtNotice::When::QtFailsToStart:
-        return now.qtStarting && type == QtFatalMsg;
-    case QtNotice::When::X11ConnectionFailed:
-        return now.x11ConnectionFailed;
-    }
-    return false;
+bool Applies(MessageCircumstances when, MessageCircumstances now) {
+    return (!when.qtStarting || now.qtStarting) && (!when.fatal || now.fatal) &&
+           (!when.x11ConnectionFailed || now.x11ConnectionFailed);
 }
 
 bool CategoryMatches(const QtNotice& notice, const char* category) {
@@ -50,22 +24,28 @@ bool CategoryMatches(const QtNotice& notice, const char* category) {
            (category != nullptr && std::strcmp(category, notice.category) == 0);
 }
 
-struct Filter {
-    std::span<const QtNotice> notices;
-    QtMessageHandler next = nullptr;
-};
+// Qt's messages may run over several lines, as its fatal one at start does.
+bool TextMatches(const QtNotice& notice, const QString& text) {
+    const QString pattern =
+        QRegularExpression::anchoredPattern(QString::fromLatin1(notice.pattern));
+    return QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption)
+        .match(text)
+        .hasMatch();
+}
 
 // Set once, before Qt starts; Qt may speak from any thread.
-Filter filter;
+std::span<const QtNotice> filteredNotices;
+QtMessageHandler nextHandler = nullptr;
 std::atomic<bool> qtStarting{false};
 
 void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     const bool starting = qtStarting.load();
     // The X connection is asked of only once Qt has made it.
-    const MessageCircumstances now{starting, !starting && X11ConnectionFailed()};
-    const QtNotice* notice = MatchingNotice(filter.notices, type, context.category, text, now);
+    const MessageCircumstances now{starting, type == QtFatalMsg,
+                                   !starting && X11ConnectionFailed()};
+    const QtNotice* notice = MatchingNotice(filteredNotices, context.category, text, now);
     if (notice == nullptr) {
-        filter.next(type, context, text);
+        nextHandler(type, context, text);
     } else if (notice->answer != nullptr && starting) {
         notice->answer();
     } else if (notice->answer != nullptr) {
@@ -76,11 +56,10 @@ void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QS
 
 } // namespace
 
-const QtNotice* MatchingNotice(std::span<const QtNotice> notices, QtMsgType type,
-                               const char* category, const QString& text,
-                               MessageCircumstances now) {
+const QtNotice* MatchingNotice(std::span<const QtNotice> notices, const char* category,
+                               const QString& text, MessageCircumstances now) {
     const auto found = std::ranges::find_if(notices, [&](const QtNotice& notice) {
-        return Applies(notice.when, type, now) && CategoryMatches(notice, category) &&
+        return Applies(notice.when, now) && CategoryMatches(notice, category) &&
                TextMatches(notice, text);
     });
     return found == notices.end() ? nullptr : &*found;
@@ -88,10 +67,10 @@ const QtNotice* MatchingNotice(std::span<const QtNotice> notices, QtMsgType type
 
 void InstallQtMessageFilter(std::span<const QtNotice> notices) {
     static const bool installed = [notices] {
-        filter.notices = notices;
+        filteredNotices = notices;
         // Kept before the filter is in place, so that a message from any
         // thread finds it; meanwhile Qt's default handler speaks.
-        filter.next = qInstallMessageHandler(nullptr);
+        nextHandler = qInstallMessageHandler(nullptr);
         qInstallMessageHandler(FilterQtMessage);
         return true;
     }();

@@ -11,46 +11,30 @@
 
 namespace vcl {
 
+// What is true when a message arrives; a notice counts only where every
+// circumstance it names holds.
+struct MessageCircumstances {
+    bool qtStarting = false;          // while QApplication is being made
+    bool fatal = false;               // a fatal message
+    bool x11ConnectionFailed = false; // once the X connection failed, told in a line of its own
+};
+
 // One of Qt's notices, as the program meets it.
 struct QtNotice {
-    enum class Match {
-        Exact,             // the text, and nothing more
-        Opening,           // the text, then anything
-        OpeningThenNumber, // the text, then a size in decimal digits
-        Any,
-    };
-    enum class When {
-        Always,
-        QtStarting,     // while QApplication is being made
-        QtFailsToStart, // a fatal message while QApplication is being made
-        // Once the connection to the X server has failed, which the program
-        // tells in a line of its own.
-        X11ConnectionFailed,
-    };
-
-    const char* category; // nullptr for any
-    const char* text;
-    Match match;
-    When when;
+    const char* category = nullptr; // nullptr for any
+    const char* pattern = nullptr;  // the whole text, as a regular expression
+    MessageCircumstances when;
     // nullptr: the message is dropped. Else it is dropped and this runs: at
     // once while Qt starts (a fatal message ends the program there), later
     // on the main thread once it has.
-    void (*answer)();
-};
-
-// What is true when a message arrives.
-struct MessageCircumstances {
-    bool qtStarting = false;
-    bool x11ConnectionFailed = false;
+    void (*answer)() = nullptr;
 };
 
 // The table's first row that the message matches; nullptr where none does.
-const QtNotice* MatchingNotice(std::span<const QtNotice> notices, QtMsgType type,
-                               const char* category, const QString& text, MessageCircumstances now);
+const QtNotice* MatchingNotice(std::span<const QtNotice> notices, const char* category,
+                               const QString& text, MessageCircumstances now);
 
-// Installs the handler, once in the process: notices are looked up in
-// notices, which outlives the program; every other message goes to the
-// handler installed before.
+// Installs the handler, once in the process; notices outlives the program.
 void InstallQtMessageFilter(std::span<const QtNotice> notices);
 // Tells the handler whether QApplication is being made.
 void SetQtStarting(bool starting);

@@ -21,8 +21,14 @@ namespace vcl {
 
 namespace {
 
+// Qt's X11 connection; nullptr where there is none.
+const QNativeInterface::QX11Application* QtX11() {
+    return qGuiApp == nullptr ? nullptr
+                              : qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+}
+
 Display* X11Display() {
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    const auto* x11 = QtX11();
     return x11 == nullptr ? nullptr : x11->display();
 }
 
@@ -52,9 +58,7 @@ void WatchX11Connection() {
 }
 
 bool X11ConnectionFailed() {
-    const auto* x11 = qGuiApp == nullptr
-                          ? nullptr
-                          : qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    const auto* x11 = QtX11();
     return x11 != nullptr && x11->connection() != nullptr &&
            xcb_connection_has_error(x11->connection()) != 0;
 }
@@ -78,24 +82,12 @@ std::string XftDotsPerInch() {
     return {};
 }
 
-namespace {
-
-struct CloseDisplay {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-
-struct Free {
-    void operator()(unsigned char* data) const { XFree(data); }
-};
-
-} // namespace
-
 std::function<std::string()> AccessibilityBusOfDisplay(const std::string& name) {
     Display* opened = XOpenDisplay(name.c_str());
     if (opened == nullptr) {
         return [] { return std::string(); };
     }
-    const std::shared_ptr<Display> display(opened, CloseDisplay());
+    const std::shared_ptr<Display> display(opened, XCloseDisplay);
     return [display]() -> std::string {
         const Atom property = XInternAtom(display.get(), "AT_SPI_BUS", True);
         if (property == None) {
@@ -111,7 +103,7 @@ std::function<std::string()> AccessibilityBusOfDisplay(const std::string& name) 
         const int status = XGetWindowProperty(display.get(), DefaultRootWindow(display.get()),
                                               property, 0, kLongestRead, False, XA_STRING, &type,
                                               &format, &length, &left, &data);
-        const std::unique_ptr<unsigned char, Free> value(data);
+        const std::unique_ptr<unsigned char, decltype(&XFree)> value(data, XFree);
         if (status != Success || !value || type != XA_STRING || format != 8) {
             return {};
         }
