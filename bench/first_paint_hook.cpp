@@ -34,8 +34,9 @@ public:
             shown_ = Now();
         } else if (event->type() == QEvent::Paint) {
             QCoreApplication::instance()->removeEventFilter(this);
-            std::fprintf(stderr, "first paint: qt %.6f shown %.6f painted %.6f\n", qtStarted_,
-                         shown_, Now());
+            // The benchmark reads this line; a run without it is failed there.
+            static_cast<void>(std::fprintf(stderr, "first paint: qt %.6f shown %.6f painted %.6f\n",
+                                           qtStarted_, shown_, Now()));
             // Queued, so the painted frame is flushed to the screen first.
             QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
         }
