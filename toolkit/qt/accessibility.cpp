@@ -234,7 +234,7 @@ void NotifyNameChange(TForm& form, std::size_t labelIndex) {
     if (!QAccessible::isActive()) {
         return;
     }
-    auto& formInterface = static_cast<FormAccessible&>(
+    const auto& formInterface = static_cast<const FormAccessible&>(
         *QAccessible::queryAccessibleInterface(&form.Backend().window));
     QAccessibleEvent event(formInterface.LabelChild(labelIndex), QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
