@@ -44,7 +44,19 @@ class Xvfb:
         except Exception:  # the server is already gone
             pass
         self.process.terminate()
-        self.process.wait(timeout=10)
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self._kill()
+
+    def _kill(self):
+        """Ends an Xvfb that outlived its SIGTERM (twice in one loaded CI run,
+        never in thousands of runs here), saying how it stood. The next Xvfb
+        on its number takes the lock it left as stale."""
+        print(f"Xvfb {self.name} still ran 10 s after SIGTERM ({process_state(self.process.pid)}); "
+              "killed", file=sys.stderr)
+        self.process.kill()
+        self.process.wait()
 
     def environment(self, **extra):
         env = {k: v for k, v in os.environ.items()
@@ -139,6 +151,15 @@ class Xvfb:
             window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
         window.send_event(event)
         self.display.sync()
+
+
+def process_state(pid):
+    """The state letter and the kernel wait channel of a running process."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat, open(f"/proc/{pid}/wchan") as wchan:
+            return f"state {stat.read().rsplit(')', 1)[1].split()[0]}, waiting in {wchan.read() or 'nothing'}"
+    except OSError as error:
+        return f"unreadable: {error}"
 
 
 def save_png(path, width, height, rows):
