@@ -327,3 +327,15 @@ class Screen:
         """The board once it differs from the last one seen and reads legal."""
         before = self.board_pixels(self.rows)
         return self.wait(what, lambda rows, board: board.legal and self.board_pixels(rows) != before, timeout)
+
+    def rolled(self, what, act):
+        """The board that act, a press or a click, rolls. Two outcomes in a row
+        match by chance about once in 20,000: act is then done once more, and a
+        TimeoutError on the second means that act reached no button."""
+        act()
+        try:
+            return self.changed(f"a new board after {what}", self.press_wait)
+        except TimeoutError as error:
+            print(f"after {what}: {error}; done again")
+            act()
+            return self.changed(f"a new board after {what} done again", self.press_wait)

@@ -92,13 +92,19 @@ class Program:
 
 
 def presses(program, name, failures):
-    """Each key in turn; the milliseconds each took to show."""
+    """Each key in turn; the milliseconds each took to show. Two outcomes in a
+    row match by chance about once in 20,000: a key that changed nothing is
+    pressed once more, and fails only when that changes nothing either."""
     shown = []
     for number in range(PRESSES):
         key = KEYS[number % len(KEYS)]
         took = program.press(key)
         if took is None:
-            failures.append(f"{name}: {key} (press {number + 1}) changed nothing within {PATIENCE:g} s")
+            print(f"{name}: {key} (press {number + 1}) changed nothing within {PATIENCE:g} s; pressed again")
+            took = program.press(key)
+        if took is None:
+            failures.append(f"{name}: {key} (press {number + 1}) changed nothing within {PATIENCE:g} s, "
+                            "pressed twice")
         else:
             shown.append(took)
     return shown

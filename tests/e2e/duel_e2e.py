@@ -130,7 +130,7 @@ def check_presses_on_labels(screen, client, failures):
     background = background_point(screen.layout)
     screen.x.click(screen.window, client.left + background[0], client.top + background[1])
     try:
-        new_board(screen, "a click on the background, then Space", lambda: screen.x.press("space"))
+        screen.rolled("a click on the background, then Space", lambda: screen.x.press("space"))
     except TimeoutError as error:
         failures.append("Space after a click on the background changed nothing, pressed twice: the press took "
                         f"the focus from the button, or the window takes no keys: {error}")
@@ -150,9 +150,9 @@ def check_presses_on_labels(screen, client, failures):
             shots.append(screen.last_shot.removesuffix("-last.png") + f"-{when}-presses.png")
             save_png(shots[-1], len(rows[0]), len(rows), rows)
         failures.append(f"pressing the mouse on the markers changed the window (screenshots {', '.join(shots)})")
-    screen.x.press("space")
     try:
-        print(f"after 40 presses on markers, then Space: {screen.changed('a new board after Space').outcome}")
+        print("after 40 presses on markers, then Space: "
+              f"{screen.rolled('Space', lambda: screen.x.press('space')).outcome}")
     except TimeoutError as error:
         failures.append(f"the button lost the focus to a press on a marker: {error}")
 
@@ -178,10 +178,9 @@ def check_reactivation(screen, client, args, failures):
         background = background_point(layout)
         x.click(screen.window, client.left + background[0], client.top + background[1])
         time.sleep(0.3)
-        x.press("space")
         try:
             print("another window made active, the Duel window clicked back on its background, then Space: "
-                  f"{screen.changed('a new board after Space', screen.press_wait).outcome}")
+                  f"{screen.rolled('Space', lambda: x.press('space')).outcome}")
         except TimeoutError as error:
             failures.append(f"the button did not get the focus back when the window was activated again: {error}")
             return
@@ -349,10 +348,9 @@ def check_focus_handed_back(screen, wm, args, failures):
             if not wait_active(wm, window, args.timeout):
                 failures.append(f"the Duel window did not become active again {how}")
                 continue
-            x.press(key)
             try:
                 print(f"another client's window made active, the Duel window again {how}, then {key}: "
-                      f"{screen.changed(f'a new board after {key}', screen.press_wait).outcome}")
+                      f"{screen.rolled(key, lambda: x.press(key)).outcome}")
             except TimeoutError as error:
                 failures.append(f"the button did not get the focus back when the window was made active "
                                 f"again {how}: {error}")
@@ -370,25 +368,12 @@ def check_clicks_and_keys(screen, client, failures):
         ("click", lambda: screen.x.click(screen.window, *button))]
     for name, act in actions:
         try:
-            board = new_board(screen, name, act)
+            board = screen.rolled(name, act)
         except TimeoutError as again:
             failures.append(f"{name} changed nothing, pressed twice: {again}")
             continue
         print(f"after {name}: {board.outcome}")
         failures += board.problems
-
-
-def new_board(screen, name, act):
-    """The board that act, a press, rolls. Two outcomes in a row match by
-    chance about once in 20,000: the same press again must then change the
-    board; a TimeoutError on the second is a dead key."""
-    act()
-    try:
-        return screen.changed(f"a new board after {name}", screen.press_wait)
-    except TimeoutError as error:
-        print(f"after {name}: {error}; pressed again")
-        act()
-        return screen.changed(f"a new board after {name} pressed again", screen.press_wait)
 
 
 def run(args):

@@ -7,10 +7,11 @@ usage: orca_e2e.py [--lang LOCALE] [--presses N] PROGRAM
 
 Checks, from what Orca's debug log says it spoke: when the window opens, the
 outcome the screen shows is spoken exactly once; after every press the new
-outcome is spoken exactly once, before the next press; nothing else of the
-board is read aloud; no colon or other symbol a screen reader names is spoken;
-the program says nothing on stderr, as in any clean run. Prints each press's
-time from the key to the speech of its outcome.
+outcome is spoken exactly once, before the next press (the one before, rolled
+again by chance, at most once); nothing else of the board is read aloud; no
+colon or other symbol a screen reader names is spoken; the program says
+nothing on stderr, as in any clean run. Prints each press's time from the key
+to the speech of its outcome.
 """
 
 import argparse
@@ -33,11 +34,13 @@ def board_utterances(said, lang):
     return [u for u in said if any(word in u.text for word in BOARD_WORDS[lang])]
 
 
-def check_span(what, said, wanted, lang, failures):
-    """Within one span of speech: the outcome once, nothing else of the board."""
+def check_span(what, said, wanted, lang, failures, again=False):
+    """Within one span of speech: the outcome once, nothing else of the board.
+    The outcome before, rolled again, is told again, but Orca 48 passes over a
+    description that did not change: there it may go unspoken."""
     board = board_utterances(said, lang)
     heard = [u.text for u in board]
-    if heard != [wanted]:
+    if heard != [wanted] and not (again and not heard):
         failures.append(f"{what}: of the board Orca spoke {heard}, wanted {wanted!r} once")
     for utterance in board:
         named = sorted({c for c in utterance.text if c in SYMBOLS})
@@ -62,24 +65,24 @@ def run(args):
             except TimeoutError:
                 pass  # told below, with what was spoken instead
             reader.quiet(0.5)
-            marks = [(session.started, first)]
+            marks = [(session.started, first, "at start", False)]
             latencies = []
             for number in range(args.presses):
                 key = KEYS[number % len(KEYS)]
-                pressed, outcome, spoken = session.press(key, words)
-                marks.append((pressed, description(outcome, words)))
-                if spoken is not None:
-                    latencies.append(spoken - pressed)
-                    print(f"press {number + 1} ({key}): {outcome}, spoken after "
-                          f"{1000 * (spoken - pressed):.0f} ms")
-                else:
-                    print(f"press {number + 1} ({key}): {outcome}, not spoken")
+                for pressed, outcome, spoken, again in session.press(key, words):
+                    what = f"press {len(marks)} ({key})"
+                    marks.append((pressed, description(outcome, words), what, again))
+                    rolled = f"{outcome}{', the one before again' if again else ''}"
+                    if spoken is not None:
+                        latencies.append(spoken - pressed)
+                        print(f"{what}: {rolled}, spoken after {1000 * (spoken - pressed):.0f} ms")
+                    else:
+                        print(f"{what}: {rolled}, not spoken")
             reader.quiet(1.0)
             said = reader.spoken(session.started)
-            for index, (begin, wanted) in enumerate(marks):
+            for index, (begin, wanted, what, again) in enumerate(marks):
                 end = marks[index + 1][0] if index + 1 < len(marks) else float("inf")
-                what = "at start" if index == 0 else f"press {index} ({KEYS[(index - 1) % len(KEYS)]})"
-                check_span(what, [u for u in said if begin <= u.at < end], wanted, lang, failures)
+                check_span(what, [u for u in said if begin <= u.at < end], wanted, lang, failures, again)
             if latencies:
                 ordered = sorted(latencies)
                 print(f"key to speech: median {1000 * ordered[len(ordered) // 2]:.0f} ms "

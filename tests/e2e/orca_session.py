@@ -214,21 +214,36 @@ class Session:
             raise
 
     def press(self, key, words):
-        """Presses key; returns the time of the press, the new outcome and the
-        time Orca began to speak it (None if it did not within the timeout)."""
-        pressed = now()
-        self.x.press(key)
-        before = self.board.outcome
-        self.board = self.screen.changed(f"a new board after {key}")
-        if self.board.outcome == before:
-            raise RuntimeError(f"{key}: the screen did not change")
+        """Presses key until the board changes, twice at most: two outcomes in
+        a row match by chance about once in 20,000, and the screen then shows
+        no change. For each press: its time, the outcome it rolled, the time
+        Orca began to speak it (None if it did not within the timeout) and
+        whether that was the outcome before."""
+        presses = []
+        while True:
+            pressed = now()
+            self.x.press(key)
+            before = self.board.outcome
+            try:
+                self.board = self.screen.changed(f"a new board after {key}", self.screen.press_wait)
+                again = False
+            except TimeoutError:
+                if presses:
+                    raise
+                again = True
+            if self.board.outcome == before and not again:
+                raise RuntimeError(f"{key}: the screen did not change")
+            presses.append((pressed, self.board.outcome, self.spoken_at(pressed, key, words), again))
+            if not again:
+                return presses
+
+    def spoken_at(self, pressed, key, words):
         wanted = description(self.board.outcome, words)
         try:
-            said = self.reader.wait_for(f"the outcome after {key}", lambda u: u.text == wanted,
-                                        since=pressed, timeout=5.0)
-            return pressed, self.board.outcome, said.at
+            return self.reader.wait_for(f"the outcome after {key}", lambda u: u.text == wanted,
+                                        since=pressed, timeout=5.0).at
         except TimeoutError:
-            return pressed, self.board.outcome, None
+            return None
 
     def close(self):
         """Closes the window, reaps the program; returns what it said on stderr."""

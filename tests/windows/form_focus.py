@@ -50,9 +50,8 @@ def run(args):
             for key in ("space", "Return"):
                 if not focus_form(args, x, failures):
                     break
-                x.press(key)
                 try:
-                    print(f"then {key}: {screen.changed(f'a new board after {key}', screen.press_wait).outcome}")
+                    print(f"then {key}: {screen.rolled(key, lambda: x.press(key)).outcome}")
                 except TimeoutError as error:
                     failures.append(f"after SetFocus on the form itself, {key} did not roll: "
                                     f"the button did not get the focus ({error})")

@@ -194,7 +194,10 @@ def run(args):
         for roll in range(1, ROLLS + 1):
             listener = reader.listen(15000)
             x.click(window, *button)
-            board = screen.changed(f"the board after roll {roll}").outcome
+            try:
+                board = screen.changed(f"the board after roll {roll}").outcome
+            except TimeoutError:  # the events still tell whether the click rolled
+                print(f"roll {roll}: the same outcome again, by chance")
             events = reader.heard(listener)
             after = reader.tree()
             when = f"roll {roll}"
