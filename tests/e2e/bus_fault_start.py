@@ -18,8 +18,10 @@ DEADLINE = 1.0
 # The probe's hold on a bus that authenticated it and then never answered,
 # from the bus's side: the deadline and the 0.2 s its call waits past it,
 # about 1.2 s, 1.6 s at most seen with the machine loaded six times over its
-# cores, where its threads woke late; a deadline twice as long holds it 2.2 s.
-HOLD_LIMIT = 2 * DEADLINE
+# cores, where its threads woke late. The limit tells that from libdbus's own
+# 25 s with room for a slower machine; scripts/bench times what the deadline
+# costs the window.
+HOLD_LIMIT = 5 * DEADLINE
 # How long a person waits for the window, for a press to show, and for the
 # program to end: far past a start with a silent bus on two busy cores (under
 # 2 s), far short of the 25 s libdbus itself would wait. The exact times are
