@@ -28,6 +28,10 @@ HOLD_LIMIT = 5 * DEADLINE
 # scripts/bench's.
 PATIENCE = 10.0
 WINDOW_WAIT = PATIENCE
+# A press that rolls the outcome before again, about once in 20,000, shows
+# nothing at all; one that a bus holds shows late, after libdbus's own 25 s at
+# most. Watched this long, the two are told apart.
+REPEAT_WAIT = 30.0
 KEYS = ("space", "Return")
 PRESSES = 6
 
@@ -71,11 +75,11 @@ class Program:
 
     def press(self, key):
         """Presses key; milliseconds until the board on the screen changed, or
-        None where it did not change within PATIENCE."""
+        None where it did not change within REPEAT_WAIT."""
         before = self.board_bytes()
         pressed = time.monotonic()
         self.x.press(key)
-        while time.monotonic() - pressed < PATIENCE:
+        while time.monotonic() - pressed < REPEAT_WAIT:
             if self.board_bytes() != before:
                 shown = 1000 * (time.monotonic() - pressed)
                 self.screen.changed(f"a legal board after {key}")
@@ -94,21 +98,24 @@ class Program:
 
 
 def presses(program, name, failures):
-    """Each key in turn; the milliseconds each took to show. Two outcomes in a
-    row match by chance about once in 20,000: a key that changed nothing is
-    pressed once more, and fails only when that changes nothing either."""
+    """Each key in turn; the milliseconds each took to show. A key that changed
+    nothing rolled the outcome before again and is pressed once more; one that
+    showed only after PATIENCE was held."""
     shown = []
     for number in range(PRESSES):
         key = KEYS[number % len(KEYS)]
+        what = f"{name}: {key} (press {number + 1})"
         took = program.press(key)
         if took is None:
-            print(f"{name}: {key} (press {number + 1}) changed nothing within {PATIENCE:g} s; pressed again")
+            print(f"{what} changed nothing within {REPEAT_WAIT:g} s: the outcome before, again; "
+                  "pressed again")
             took = program.press(key)
         if took is None:
-            failures.append(f"{name}: {key} (press {number + 1}) changed nothing within {PATIENCE:g} s, "
-                            "pressed twice")
-        else:
-            shown.append(took)
+            failures.append(f"{what} changed nothing within {REPEAT_WAIT:g} s, pressed twice")
+            break  # each press after it would wait as long
+        shown.append(took)
+        if took > 1000 * PATIENCE:
+            failures.append(f"{what} showed only after {took / 1000:.1f} s, past {PATIENCE:g} s")
     return shown
 
 

@@ -225,7 +225,7 @@ class Session:
             self.x.press(key)
             before = self.board.outcome
             try:
-                self.board = self.screen.changed(f"a new board after {key}", self.screen.press_wait)
+                self.board = self.screen.changed(f"a new board after {key}")
                 again = False
             except TimeoutError:
                 if presses:
