@@ -51,12 +51,13 @@ class Xvfb:
 
     def _kill(self):
         """Ends an Xvfb that outlived its SIGTERM (twice in one loaded CI run,
-        never in thousands of runs here), saying how it stood. The next Xvfb
-        on its number takes the lock it left as stale."""
+        never in thousands of runs here), saying how it stood; one that SIGKILL
+        does not end within 10 s, held in the kernel, fails the test. The next
+        Xvfb on its number takes the lock it left as stale."""
         print(f"Xvfb {self.name} still ran 10 s after SIGTERM ({process_state(self.process.pid)}); "
               "killed", file=sys.stderr)
         self.process.kill()
-        self.process.wait()
+        self.process.wait(timeout=10)
 
     def environment(self, **extra):
         env = {k: v for k, v in os.environ.items()
