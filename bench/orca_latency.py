@@ -25,11 +25,13 @@ def main():
         reader.quiet(0.5)
         try:
             for number in range(presses):
-                pressed, _, spoken = session.press(KEYS[number % len(KEYS)], WORDS["en"])
-                if spoken is None:
-                    silent += 1
-                else:
-                    latencies.append(1000 * (spoken - pressed))
+                for pressed, _, spoken, again in session.press(KEYS[number % len(KEYS)], WORDS["en"]):
+                    if again:  # the outcome before, which Orca 48 does not speak again
+                        continue
+                    if spoken is None:
+                        silent += 1
+                    else:
+                        latencies.append(1000 * (spoken - pressed))
         finally:
             session.close()
     figure = f"{statistics.median(latencies):.0f} ms" if latencies else "never spoken"

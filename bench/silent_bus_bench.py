@@ -28,8 +28,9 @@ from Xlib import X  # noqa: E402
 QUIET = [(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
          (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)]
 KEYS = ("space", "Return")
-# How long a press may take to show before it counts as lost.
-PATIENCE = 10.0
+# How long a press is watched: past libdbus's own 25 s, so that a press that a
+# bus holds shows, and one that shows nothing rolled the outcome before again.
+PATIENCE = 30.0
 
 
 def start_up(program, env):
@@ -101,17 +102,31 @@ def window_image(x, window):
     return root.get_image(left, top, geometry.width, geometry.height, X.ZPixmap, 0xFFFFFFFF).data
 
 
+def shown_after(x, window, key):
+    """Milliseconds from a press of key to a changed window; None where nothing
+    changed within PATIENCE."""
+    before = window_image(x, window)
+    pressed = time.monotonic()
+    x.press(key)
+    while window_image(x, window) == before:
+        if time.monotonic() - pressed > PATIENCE:
+            return None
+    return 1000 * (time.monotonic() - pressed)
+
+
 def press_times(x, window, presses):
-    """Milliseconds from each press to a changed window."""
+    """Milliseconds from each press to a changed window. A press that rolls the
+    outcome before again, about once in 20,000, changes nothing: its key is
+    pressed once more."""
     times = []
     for number in range(presses):
-        before = window_image(x, window)
-        pressed = time.monotonic()
-        x.press(KEYS[number % len(KEYS)])
-        while window_image(x, window) == before:
-            if time.monotonic() - pressed > PATIENCE:
-                sys.exit(f"a press changed nothing within {PATIENCE:g} s")
-        times.append(1000 * (time.monotonic() - pressed))
+        key = KEYS[number % len(KEYS)]
+        took = shown_after(x, window, key)
+        if took is None:
+            took = shown_after(x, window, key)
+        if took is None:
+            sys.exit(f"a press changed nothing within {PATIENCE:g} s, twice")
+        times.append(took)
         time.sleep(0.05)
     return times
 
