@@ -12,25 +12,20 @@ import os
 import signal
 import socket
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
 from a11y_session import AccessibilityBus, qt_accessible_environment  # noqa: E402
+from bus_fault_start import WINDOW_WAIT, Program, presses  # noqa: E402
 from orca_session import ScreenReader  # noqa: E402
 from session_bus import private_session_bus  # noqa: E402
 from stalling_bus import silent_server, stopped  # noqa: E402
 from x11_session import Xvfb  # noqa: E402
-from Xlib import X  # noqa: E402
 
 QUIET = [(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
          (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)]
-KEYS = ("space", "Return")
-# How long a press is watched: past libdbus's own 25 s, so that a press that a
-# bus holds shows, and one that shows nothing rolled the outcome before again.
-PATIENCE = 30.0
 
 
 def start_up(program, env):
@@ -95,67 +90,28 @@ def measure_start_ups(program, runs):
     return rows
 
 
-def window_image(x, window):
-    geometry = window.get_geometry()
-    left, top = x.origin(window)
-    root = x.display.screen().root
-    return root.get_image(left, top, geometry.width, geometry.height, X.ZPixmap, 0xFFFFFFFF).data
-
-
-def shown_after(x, window, key):
-    """Milliseconds from a press of key to a changed window; None where nothing
-    changed within PATIENCE."""
-    before = window_image(x, window)
-    pressed = time.monotonic()
-    x.press(key)
-    while window_image(x, window) == before:
-        if time.monotonic() - pressed > PATIENCE:
-            return None
-    return 1000 * (time.monotonic() - pressed)
-
-
-def press_times(x, window, presses):
-    """Milliseconds from each press to a changed window. A press that rolls the
-    outcome before again, about once in 20,000, changes nothing: its key is
-    pressed once more."""
-    times = []
-    for number in range(presses):
-        key = KEYS[number % len(KEYS)]
-        took = shown_after(x, window, key)
-        if took is None:
-            took = shown_after(x, window, key)
-        if took is None:
-            sys.exit(f"a press changed nothing within {PATIENCE:g} s, twice")
-        times.append(took)
-        time.sleep(0.05)
-    return times
-
-
-def measure_presses(program, presses):
+def measure_presses(program, count):
     """{state of the accessibility bus: press times}, one program throughout,
     with Orca taking its keys through the registry, so that Qt's bridge holds
     each press for it."""
     with Xvfb(width=1024, height=768) as x, AccessibilityBus() as buses, \
             ScreenReader(x, buses, orca_env={"ATSPI_USE_LEGACY_DEVICE": "1"}) as reader:
         reader.quiet(0.2)
-        process = subprocess.Popen([program], env=qt_accessible_environment(x, buses),
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        running = Program(program, x, qt_accessible_environment(x, buses), WINDOW_WAIT)
+        failures = []
         try:
-            window = x.find_window("Duel", timeout=30, process=process)
-            x.painted(window)
             reader.quiet(0.5)
-            shown = {"live": press_times(x, window, presses)}
+            shown = {"live": presses(running, "live bus", failures, count)}
             daemon = buses.daemon()
             with stopped(daemon):
-                shown["stopped"] = press_times(x, window, presses)
+                shown["stopped"] = presses(running, "bus stopped", failures, count)
                 os.kill(daemon, signal.SIGKILL)
-            shown["killed"] = press_times(x, window, presses)
-            x.close(window)
-            process.wait(timeout=30)
+            shown["killed"] = presses(running, "bus killed", failures, count)
+            running.close()
         finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
+            running.finish()
+    if failures:
+        sys.exit("; ".join(failures))
     return shown
 
 

@@ -97,12 +97,12 @@ class Program:
         return said_lines(self.running.said)
 
 
-def presses(program, name, failures):
-    """Each key in turn; the milliseconds each took to show. A key that changed
-    nothing rolled the outcome before again and is pressed once more; one that
-    showed only after PATIENCE was held."""
+def presses(program, name, failures, count=PRESSES):
+    """Each key in turn, count presses; the milliseconds each took to show. A
+    key that changed nothing rolled the outcome before again and is pressed once
+    more; one that showed only after PATIENCE was held."""
     shown = []
-    for number in range(PRESSES):
+    for number in range(count):
         key = KEYS[number % len(KEYS)]
         what = f"{name}: {key} (press {number + 1})"
         took = program.press(key)
