@@ -184,6 +184,10 @@ void CheckKeysReachScreenReaders() {
     });
 }
 
+bool QtClearsStartupToken() {
+    return Variable("DESKTOP_STARTUP_ID") != nullptr || Variable("XDG_ACTIVATION_TOKEN") != nullptr;
+}
+
 QtAccessibilityBusSearch WhereQtSeeksAccessibilityBus() {
     QtAccessibilityBusSearch search;
     if (const char* address = Variable("AT_SPI_BUS_ADDRESS"); IsSet(address)) {

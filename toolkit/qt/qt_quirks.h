@@ -46,6 +46,11 @@ struct QtAccessibilityBusSearch {
 };
 QtAccessibilityBusSearch WhereQtSeeksAccessibilityBus();
 
+// Whether Qt's platform takes a launcher's startup token out of the
+// environment while QApplication is made: DESKTOP_STARTUP_ID on xcb (read in
+// 6.4); XDG_ACTIVATION_TOKEN, Wayland's, counted with it.
+bool QtClearsStartupToken();
+
 // How many answers of the session bus Qt's own connection waits for on the
 // main thread before the window shows: a bus answering each call 0.1 s and
 // 0.48 s late held Qt 6.4's window about three answers past the probe's end.

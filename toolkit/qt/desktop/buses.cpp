@@ -2,7 +2,7 @@
 // accessibility bus and its registry while the window is made: each is first
 // asked as Qt will reach it, through libdbus, on a thread left to itself where
 // the deadline passes first. That thread gets all it reads as its argument (the
-// addresses, an X connection already open, dbus-launch's path and environment)
+// addresses, an X connection the main thread opens, dbus-launch's path and environment)
 // and reads no variable, nor do the calls it makes (libdbus reads its own only
 // when misused), so the main thread sets the environment for Qt once the wait
 // is over, whether the thread has ended or not.
@@ -23,8 +23,10 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -77,9 +79,9 @@ struct Desktop {
     std::vector<std::string> sessionBuses;
     QtAccessibilityBusSearch accessibility;
     // The X display whose root window may name the accessibility bus, and the
-    // question put to it.
+    // question put to it, once the main thread has connected.
     std::string x11Display;
-    std::function<std::string()> accessibilityBusOfDisplay;
+    std::shared_future<std::function<std::string()>> accessibilityBusOfDisplay;
     // Where an autolaunch: address is listed.
     std::optional<DBusLaunch> dbusLaunch;
 };
@@ -183,14 +185,14 @@ bool AccessibilityBusFound(ProbeState& probe, BusClient* session, const Desktop&
     if (session != nullptr && !LauncherAnswered(probe, *session, desktop, sessionAddress)) {
         return false;
     }
-    if (!desktop.accessibilityBusOfDisplay) {
+    if (!desktop.accessibilityBusOfDisplay.valid()) {
         return true;
     }
     if (!probe.Asking("the X display " + desktop.x11Display + " did not say" + WithinDeadline() +
                       " where the accessibility bus is")) {
         return false;
     }
-    const std::string address = desktop.accessibilityBusOfDisplay();
+    const std::string address = desktop.accessibilityBusOfDisplay.get()();
     return address.empty() || AccessibilityBusAnswersOrFailsFast(probe, address);
 }
 
@@ -275,7 +277,6 @@ Desktop DesktopOfEnvironment() {
     }
     if (desktop.accessibility.asksX11RootWindow) {
         desktop.x11Display = Variable("DISPLAY");
-        desktop.accessibilityBusOfDisplay = AccessibilityBusOfDisplay(desktop.x11Display);
     }
     if (std::ranges::any_of(desktop.sessionBuses, [](const std::string& address) {
             return address.starts_with("autolaunch:");
@@ -285,25 +286,43 @@ Desktop DesktopOfEnvironment() {
     return desktop;
 }
 
-// Nor does Qt ask the desktop portal, which only a session bus could reach:
-// Qt 6.8 would ask it on the bus that is not there, and the call's watcher
-// outlives the program (a leak checker's report at exit).
-void GoWithoutSessionBus() {
-    SetVariable("DBUS_SESSION_BUS_ADDRESS", kNoBus);
-    SetVariable("QT_NO_XDG_DESKTOP_PORTAL", "1");
-}
-
 void SayLeftOut(const std::string& what) {
     TellUser(what + "; going on without it, so screen readers cannot read the window");
 }
 
 } // namespace
 
-void ChooseBuses(const std::function<void()>& meanwhile) {
+void ChooseBuses(const std::function<void()>& meanwhile,
+                 const std::function<void()>& beforeChange) {
     const auto deadline = Clock::now() + kAnswerTimeout;
-    const Desktop desktop = DesktopOfEnvironment();
+    Desktop desktop = DesktopOfEnvironment();
+    const auto set = [&beforeChange](const char* name, const char* value) {
+        if (const char* now = Variable(name); now == nullptr || std::string_view(now) != value) {
+            beforeChange();
+            SetVariable(name, value);
+        }
+    };
+    // Nor does Qt ask the desktop portal, which only a session bus could reach:
+    // Qt 6.8 would ask it on the bus that is not there, and the call's watcher
+    // outlives the program (a leak checker's report at exit).
+    const auto goWithoutSessionBus = [&set] {
+        set("DBUS_SESSION_BUS_ADDRESS", kNoBus);
+        set("QT_NO_XDG_DESKTOP_PORTAL", "1");
+    };
+    // Said at once where the environment names none, before meanwhile starts.
+    if (desktop.sessionBuses.empty() || desktop.sessionBuses == std::vector<std::string>{kNoBus}) {
+        goWithoutSessionBus();
+    }
+    std::promise<std::function<std::string()>> display;
+    if (desktop.accessibility.asksX11RootWindow) {
+        desktop.accessibilityBusOfDisplay = display.get_future().share();
+    }
     auto probe = std::make_shared<ProbeState>(deadline);
     std::thread(ProbeBuses, desktop, probe).detach();
+    // While the session bus is asked.
+    if (desktop.accessibility.asksX11RootWindow) {
+        display.set_value(AccessibilityBusOfDisplay(desktop.x11Display));
+    }
     meanwhile();
 
     std::unique_lock lock(probe->mutex);
@@ -311,9 +330,9 @@ void ChooseBuses(const std::function<void()>& meanwhile) {
     probe->abandoned = true;
     if (!probe->leftOut.empty()) {
         SayLeftOut(probe->leftOut);
-        SetVariable("AT_SPI_BUS_ADDRESS", kNoBus);
+        set("AT_SPI_BUS_ADDRESS", kNoBus);
         if (probe->leftOutSessionBus) {
-            GoWithoutSessionBus();
+            goWithoutSessionBus();
             return;
         }
     }
@@ -322,9 +341,9 @@ void ChooseBuses(const std::function<void()>& meanwhile) {
     }
     // Qt gets the session bus that answered, or none where none could.
     if (probe->sessionBus) {
-        SetVariable("DBUS_SESSION_BUS_ADDRESS", probe->sessionBus->c_str());
+        set("DBUS_SESSION_BUS_ADDRESS", probe->sessionBus->c_str());
     } else {
-        GoWithoutSessionBus();
+        goWithoutSessionBus();
     }
 }
 

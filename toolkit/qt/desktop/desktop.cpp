@@ -9,6 +9,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <clocale>
 #include <csignal>
 #include <thread>
 
@@ -17,10 +18,22 @@ namespace vcl {
 namespace {
 
 // Qt's first look at the fonts loads fontconfig's configuration, which takes
-// about as long as the buses take to answer: it is loaded meanwhile, on a
-// thread that is joined before the environment changes for Qt.
+// longer than the buses take to answer: it is loaded meanwhile, and on while
+// Qt starts, on a thread of its own. That thread reads the environment, so it
+// is joined before a variable changes, and it keeps a locale of its own, which
+// Qt's setting the locale as it starts leaves alone.
 std::jthread LoadFontConfiguration() {
-    return std::jthread([] { static_cast<void>(FcInit()); });
+    return std::jthread([] {
+        const locale_t plain = newlocale(LC_ALL_MASK, "C", nullptr);
+        if (plain != nullptr) {
+            uselocale(plain);
+        }
+        static_cast<void>(FcInit());
+        if (plain != nullptr) {
+            uselocale(LC_GLOBAL_LOCALE);
+            freelocale(plain);
+        }
+    });
 }
 
 } // namespace
@@ -32,8 +45,19 @@ QtOnDesktop StartQtOnDesktop(int& argc, char** argv) {
     static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
     CheckFontDpiSetting();
     ChoosePlatform();
-    std::jthread fontconfig = LoadFontConfiguration();
-    ChooseBuses([&fontconfig] { fontconfig.join(); });
+    // Started once the buses' probe has read the environment and opened its
+    // X connection, which fontconfig's loading beside it slowed by a
+    // millisecond or two; joined at the end, once Qt has started, if not before.
+    std::jthread fontconfig;
+    const auto finishFontConfiguration = [&fontconfig] {
+        if (fontconfig.joinable()) {
+            fontconfig.join();
+        }
+    };
+    ChooseBuses([&fontconfig] { fontconfig = LoadFontConfiguration(); }, finishFontConfiguration);
+    if (QtClearsStartupToken()) {
+        finishFontConfiguration();
+    }
     InstallQtMessageFilter(QtNotices());
     QtOnDesktop qt;
     SetQtStarting(true);

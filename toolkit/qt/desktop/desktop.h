@@ -12,8 +12,8 @@
 // object exists. It sets the variables Qt reads (QT_QPA_PLATFORM, QT_FONT_DPI,
 // DBUS_SESSION_BUS_ADDRESS, AT_SPI_BUS_ADDRESS, QT_NO_XDG_DESKTOP_PORTAL) on
 // that thread before Qt starts, and installs the one handler of Qt's messages.
-// While the buses are asked, fontconfig loads its configuration on a thread of
-// its own, joined before any variable changes.
+// While the buses are asked and Qt starts, fontconfig loads its configuration
+// on a thread of its own, joined before any variable changes, Qt's included.
 
 #include "deadline.h"
 

@@ -12,8 +12,8 @@
 
 namespace vcl {
 
-// The environment is set only on the main thread before Qt starts any thread,
-// once fontconfig's thread is joined (desktop.h), and the bus probe's thread
+// The environment is set only on the main thread before Qt starts, and only
+// while fontconfig's thread is not running (desktop.h); the bus probe's thread
 // never reads it (buses.cpp), so reading it is safe at any time.
 inline const char* Variable(const char* name) {
     return std::getenv(name); // NOLINT(concurrency-mt-unsafe)
