@@ -46,9 +46,9 @@ struct QtAccessibilityBusSearch {
 };
 QtAccessibilityBusSearch WhereQtSeeksAccessibilityBus();
 
-// Whether Qt's platform takes a launcher's startup token out of the
-// environment while QApplication is made: DESKTOP_STARTUP_ID on xcb (read in
-// 6.4); XDG_ACTIVATION_TOKEN, Wayland's, counted with it.
+// Whether Qt may take a launcher's startup token out of the environment while
+// QApplication is made: xcb's takes DESKTOP_STARTUP_ID (seen in 6.4), and
+// QtGui reads Wayland's XDG_ACTIVATION_TOKEN too (6.4, 6.8).
 bool QtClearsStartupToken();
 
 // How many answers of the session bus Qt's own connection waits for on the
