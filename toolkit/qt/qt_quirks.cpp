@@ -185,7 +185,7 @@ void CheckKeysReachScreenReaders() {
 }
 
 bool QtClearsStartupToken() {
-    return Variable("DESKTOP_STARTUP_ID") != nullptr || Variable("XDG_ACTIVATION_TOKEN") != nullptr;
+    return Variable("DESKTOP_STARTUP_ID") != nullptr;
 }
 
 QtAccessibilityBusSearch WhereQtSeeksAccessibilityBus() {

@@ -46,9 +46,10 @@ struct QtAccessibilityBusSearch {
 };
 QtAccessibilityBusSearch WhereQtSeeksAccessibilityBus();
 
-// Whether Qt may take a launcher's startup token out of the environment while
-// QApplication is made: xcb's takes DESKTOP_STARTUP_ID (seen in 6.4), and
-// QtGui reads Wayland's XDG_ACTIVATION_TOKEN too (6.4, 6.8).
+// Whether Qt takes a launcher's startup token out of the environment while
+// QApplication is made: the xcb platform's connection unsets DESKTOP_STARTUP_ID
+// (seen in 6.4). Wayland's XDG_ACTIVATION_TOKEN is unset only later, as a
+// window is activated (6.4) or a link opened (6.8).
 bool QtClearsStartupToken();
 
 // How many answers of the session bus Qt's own connection waits for on the

@@ -1,11 +1,12 @@
 // Qt waits on the main thread, without end, for the session bus, the
 // accessibility bus and its registry while the window is made: each is first
 // asked as Qt will reach it, through libdbus, on a thread left to itself where
-// the deadline passes first. That thread gets all it reads as its argument (the
-// addresses, an X connection the main thread opens, dbus-launch's path and environment)
-// and reads no variable, nor do the calls it makes (libdbus reads its own only
-// when misused), so the main thread sets the environment for Qt once the wait
-// is over, whether the thread has ended or not.
+// the deadline passes first. That thread gets all it reads as its argument
+// (the addresses, an X connection the main thread opens, dbus-launch's path
+// and environment) and reads no variable, nor do the calls it makes (libdbus
+// reads its own only when misused), so the main thread sets the environment
+// for Qt, before the thread starts or once the wait is over, whether the
+// thread has ended or not.
 
 #include "buses.h"
 

@@ -45,9 +45,10 @@ QtOnDesktop StartQtOnDesktop(int& argc, char** argv) {
     static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
     CheckFontDpiSetting();
     ChoosePlatform();
-    // Started once the buses' probe has read the environment and opened its
-    // X connection, which fontconfig's loading beside it slowed by a
-    // millisecond or two; joined at the end, once Qt has started, if not before.
+    // Started once the environment is read for the buses' probe and the X
+    // connection it asks is open, which fontconfig's loading beside it slowed
+    // by a millisecond or two; joined at the end, once Qt has started, if not
+    // before.
     std::jthread fontconfig;
     const auto finishFontConfiguration = [&fontconfig] {
         if (fontconfig.joinable()) {
