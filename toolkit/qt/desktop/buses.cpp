@@ -287,8 +287,49 @@ Desktop DesktopOfEnvironment() {
     return desktop;
 }
 
+// Sets a variable Qt reads where its value changes, beforeChange first.
+void SetForQt(const char* name, const char* value, const std::function<void()>& beforeChange) {
+    if (const char* now = Variable(name); now == nullptr || std::string_view(now) != value) {
+        beforeChange();
+        SetVariable(name, value);
+    }
+}
+
+// Nor does Qt ask the desktop portal, which only a session bus could reach:
+// Qt 6.8 would ask it on the bus that is not there, and the call's watcher
+// outlives the program (a leak checker's report at exit).
+void GoWithoutSessionBus(const std::function<void()>& beforeChange) {
+    SetForQt("DBUS_SESSION_BUS_ADDRESS", kNoBus, beforeChange);
+    SetForQt("QT_NO_XDG_DESKTOP_PORTAL", "1", beforeChange);
+}
+
+bool NamesNoSessionBus(const Desktop& desktop) {
+    return desktop.sessionBuses.empty() || desktop.sessionBuses == std::vector<std::string>{kNoBus};
+}
+
 void SayLeftOut(const std::string& what) {
     TellUser(what + "; going on without it, so screen readers cannot read the window");
+}
+
+// What the probe came to, said where something is left out, and set for Qt.
+void PointQtAtProbedBuses(const ProbeState& probe, const std::function<void()>& beforeChange) {
+    if (!probe.leftOut.empty()) {
+        SayLeftOut(probe.leftOut);
+        SetForQt("AT_SPI_BUS_ADDRESS", kNoBus, beforeChange);
+        if (probe.leftOutSessionBus) {
+            GoWithoutSessionBus(beforeChange);
+            return;
+        }
+    }
+    if (!probe.sessionBusLeftOut.empty()) {
+        SayLeftOut(probe.sessionBusLeftOut);
+    }
+    // Qt gets the session bus that answered, or none where none could.
+    if (probe.sessionBus) {
+        SetForQt("DBUS_SESSION_BUS_ADDRESS", probe.sessionBus->c_str(), beforeChange);
+    } else {
+        GoWithoutSessionBus(beforeChange);
+    }
 }
 
 } // namespace
@@ -297,22 +338,9 @@ void ChooseBuses(const std::function<void()>& meanwhile,
                  const std::function<void()>& beforeChange) {
     const auto deadline = Clock::now() + kAnswerTimeout;
     Desktop desktop = DesktopOfEnvironment();
-    const auto set = [&beforeChange](const char* name, const char* value) {
-        if (const char* now = Variable(name); now == nullptr || std::string_view(now) != value) {
-            beforeChange();
-            SetVariable(name, value);
-        }
-    };
-    // Nor does Qt ask the desktop portal, which only a session bus could reach:
-    // Qt 6.8 would ask it on the bus that is not there, and the call's watcher
-    // outlives the program (a leak checker's report at exit).
-    const auto goWithoutSessionBus = [&set] {
-        set("DBUS_SESSION_BUS_ADDRESS", kNoBus);
-        set("QT_NO_XDG_DESKTOP_PORTAL", "1");
-    };
-    // Said at once where the environment names none, before meanwhile starts.
-    if (desktop.sessionBuses.empty() || desktop.sessionBuses == std::vector<std::string>{kNoBus}) {
-        goWithoutSessionBus();
+    // Told at once, before anything runs beside this thread.
+    if (NamesNoSessionBus(desktop)) {
+        GoWithoutSessionBus(beforeChange);
     }
     std::promise<std::function<std::string()>> display;
     if (desktop.accessibility.asksX11RootWindow) {
@@ -329,23 +357,7 @@ void ChooseBuses(const std::function<void()>& meanwhile,
     std::unique_lock lock(probe->mutex);
     probe->changed.wait_until(lock, deadline, [&] { return probe->leftOut.empty(); });
     probe->abandoned = true;
-    if (!probe->leftOut.empty()) {
-        SayLeftOut(probe->leftOut);
-        set("AT_SPI_BUS_ADDRESS", kNoBus);
-        if (probe->leftOutSessionBus) {
-            goWithoutSessionBus();
-            return;
-        }
-    }
-    if (!probe->sessionBusLeftOut.empty()) {
-        SayLeftOut(probe->sessionBusLeftOut);
-    }
-    // Qt gets the session bus that answered, or none where none could.
-    if (probe->sessionBus) {
-        set("DBUS_SESSION_BUS_ADDRESS", probe->sessionBus->c_str());
-    } else {
-        goWithoutSessionBus();
-    }
+    PointQtAtProbedBuses(*probe, beforeChange);
 }
 
 } // namespace vcl
