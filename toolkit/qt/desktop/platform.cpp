@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -50,10 +49,8 @@ using SyncCallback =
     std::unique_ptr<wl_callback,
                     decltype([](wl_callback* callback) { wl_callback_destroy(callback); })>;
 
-constexpr wl_callback_listener kSyncListener{
-    [](void* answered, wl_callback*, std::uint32_t) { *static_cast<bool*>(answered) = true; }};
-
-// Waits for the compositor to say something until deadline; false on timeout.
+// Waits for the compositor to say something, or hang up, until deadline;
+// false on timeout.
 bool AwaitEvents(wl_display& display, Clock::time_point deadline) {
     while (true) {
         pollfd watched{wl_display_get_fd(&display), POLLIN, 0};
@@ -104,32 +101,18 @@ CompositorConnection ConnectCompositor(bool& wouldWait) {
 }
 
 // Connects as Qt's plugin will and asks for a wl_display.sync, which a
-// compositor answers at once; true where no answer came by the deadline. One
-// that refuses or hangs up has not timed out: Qt fails at once there too.
+// compositor answers at once; true where nothing came back by the deadline.
+// Nothing else comes unasked, and a compositor that refuses, fails the request
+// or hangs up has not timed out: Qt fails at once there too.
 bool CompositorTimedOut(Clock::time_point deadline) {
     bool wouldWait = false;
     const CompositorConnection display = ConnectCompositor(wouldWait);
     if (!display) {
         return wouldWait;
     }
-    bool answered = false;
     const SyncCallback sync(wl_display_sync(display.get()));
-    wl_callback_add_listener(sync.get(), &kSyncListener, &answered);
-    while (!answered) {
-        while (wl_display_prepare_read(display.get()) != 0) {
-            wl_display_dispatch_pending(display.get());
-        }
-        wl_display_flush(display.get());
-        if (!AwaitEvents(*display, deadline)) {
-            wl_display_cancel_read(display.get());
-            return true;
-        }
-        if (wl_display_read_events(display.get()) != 0 ||
-            wl_display_dispatch_pending(display.get()) < 0) {
-            return false;
-        }
-    }
-    return false;
+    wl_display_flush(display.get());
+    return !AwaitEvents(*display, deadline);
 }
 
 // Where no window can open: one line saying why, and exit code 1.
