@@ -404,6 +404,8 @@ def main(program):
     failures = []
     check_no_display(program, failures)
     check_no_display(program, failures, DISPLAY=":999")
+    # X11 asked for by name, with no display to ask the accessibility bus of.
+    check_no_display(program, failures, "DISPLAY is not set", QT_QPA_PLATFORM="xcb")
     check_wayland_without_x(program, failures)
     check_silent_wayland(program, failures)
     check_unknown_platform(program, failures)

@@ -193,7 +193,8 @@ QtAccessibilityBusSearch WhereQtSeeksAccessibilityBus() {
     if (const char* address = Variable("AT_SPI_BUS_ADDRESS"); IsSet(address)) {
         search.address = address;
     }
-    search.asksX11RootWindow = search.address.empty() && QtOpensX11();
+    // Without a display Qt's X11 platform fails before the bridge asks anything.
+    search.asksX11RootWindow = search.address.empty() && QtOpensX11() && IsSet(Variable("DISPLAY"));
     search.alwaysOn = Variable("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") != nullptr;
     return search;
 }

@@ -37,8 +37,8 @@ QDBusConnection SessionBusQtOpened();
 struct QtAccessibilityBusSearch {
     // AT_SPI_BUS_ADDRESS: where set, the bridge asks no other.
     std::string address;
-    // Else the launcher, org.a11y.Bus on the session bus, and on xcb also the
-    // X root window's AT_SPI_BUS property.
+    // Else the launcher, org.a11y.Bus on the session bus, and on xcb, with a
+    // display named, also the X root window's AT_SPI_BUS property.
     bool asksX11RootWindow = false;
     // QT_LINUX_ACCESSIBILITY_ALWAYS_ON: the bridge asks the launcher where its
     // bus is whether or not anyone wants accessibility.
