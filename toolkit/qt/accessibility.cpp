@@ -216,13 +216,12 @@ public:
 } // namespace
 
 void InstallAccessibility() {
-    static const bool installed = [] {
+    [[maybe_unused]] static const bool installed = [] {
         QAccessible::installFactory(Factory);
         static FocusRetold focusRetold;
         QAccessible::installActivationObserver(&focusRetold);
         return true;
     }();
-    static_cast<void>(installed);
 }
 
 namespace backend {

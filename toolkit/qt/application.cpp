@@ -1,5 +1,4 @@
 #include "backend.h"
-#include "desktop.h"
 #include "environment.h"
 #include "qt_quirks.h"
 #include "scale.h"
@@ -84,11 +83,9 @@ void SendWhatQtQueued(const QDBusConnection& bus) {
 
 void TApplication::Impl::Start() {
     KeepQtFromScaling();
-    QtOnDesktop qt = StartQtOnDesktop(argc, argv.data());
-    application = std::move(qt.application);
-    dotsPerInch = qt.dotsPerInch;
+    qt = StartQtOnDesktop(argc, argv.data());
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setWindowIcon(ApplicationIcon(ScaleFactor(dotsPerInch)));
+    QApplication::setWindowIcon(ApplicationIcon(ScaleFactor(qt.dotsPerInch)));
     QGuiApplication::setDesktopFileName(QStringLiteral("duel"));
     MakeTahomaAvailable();
 }
@@ -99,7 +96,7 @@ int TApplication::Impl::RunMessageLoop() {
 
 void TApplication::Impl::Stop() {
     const QDBusConnection sessionBus = SessionBusQtOpened();
-    application.reset();
+    qt.application.reset();
     SendWhatQtQueued(sessionBus);
 }
 

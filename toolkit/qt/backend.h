@@ -2,6 +2,7 @@
 
 // What the Qt backend's parts share; never included outside toolkit/.
 
+#include "desktop.h"
 #include "graphic_controls.h"
 #include "toolkit/components.h"
 
@@ -16,7 +17,6 @@
 
 #include <array>
 #include <map>
-#include <memory>
 #include <string>
 
 namespace vcl {
@@ -74,9 +74,8 @@ struct TApplication::Impl {
     int argc = 1;
     std::array<char, 5> name{'d', 'u', 'e', 'l', '\0'};
     std::array<char*, 2> argv{name.data(), nullptr};
-    std::unique_ptr<QApplication> application;
-    // The primary screen's, as the scale can use them (scale.h).
-    double dotsPerInch = 96.0;
+    // Qt, and the primary screen's dots per inch as the scale can use them (scale.h).
+    QtOnDesktop qt;
     void Start();
     // The loop's own exit code: a platform plugin may end it with a failure.
     int RunMessageLoop();

@@ -57,7 +57,7 @@ TForm::TForm(TComponent* AOwner, const TFormDescription& description)
     // Under X11 Qt's own scaling is off and the dots per inch are Xft.dpi's;
     // under Wayland they stay 96 and the compositor's scale is Qt's device
     // pixel ratio, so the window is not grown twice.
-    const double dotsPerInch = Application().Backend().dotsPerInch;
+    const double dotsPerInch = Application().Backend().qt.dotsPerInch;
     impl_->scale = ScaleFactor(dotsPerInch);
     window.setWindowTitle(ToQString(description.caption));
     window.resize(Scaled(description.clientWidth, impl_->scale),

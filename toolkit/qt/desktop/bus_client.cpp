@@ -10,10 +10,9 @@ namespace {
 // answer has given up first and a late answer changes nothing.
 constexpr std::chrono::milliseconds kPastDeadline{200};
 
-struct Unref {
-    void operator()(DBusMessage* message) const { dbus_message_unref(message); }
-};
-using Message = std::unique_ptr<DBusMessage, Unref>;
+using Message =
+    std::unique_ptr<DBusMessage,
+                    decltype([](DBusMessage* message) { dbus_message_unref(message); })>;
 
 Message MethodCall(const Question& question) {
     Message call(dbus_message_new_method_call(question.destination, question.path,

@@ -66,7 +66,7 @@ const QtNotice* MatchingNotice(std::span<const QtNotice> notices, const char* ca
 }
 
 void InstallQtMessageFilter(std::span<const QtNotice> notices) {
-    static const bool installed = [notices] {
+    [[maybe_unused]] static const bool installed = [notices] {
         filteredNotices = notices;
         // Kept before the filter is in place, so that a message from any
         // thread finds it; meanwhile Qt's default handler speaks.
@@ -74,7 +74,6 @@ void InstallQtMessageFilter(std::span<const QtNotice> notices) {
         qInstallMessageHandler(FilterQtMessage);
         return true;
     }();
-    static_cast<void>(installed);
 }
 
 void SetQtStarting(bool starting) {

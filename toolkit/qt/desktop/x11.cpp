@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vcl {
 
@@ -71,15 +72,11 @@ std::string XftDotsPerInch() {
         return {};
     }
     constexpr std::string_view name = "Xft.dpi:";
-    std::string_view left = resources;
-    while (!left.empty()) {
-        const std::string_view line = left.substr(0, left.find('\n'));
-        left.remove_prefix(std::min(left.size(), line.size() + 1));
-        if (line.starts_with(name)) {
-            return std::string(Trimmed(line.substr(name.size())));
-        }
-    }
-    return {};
+    const std::vector<std::string> lines = EntriesOf(resources, '\n');
+    const auto line = std::ranges::find_if(
+        lines, [name](const std::string& entry) { return entry.starts_with(name); });
+    return line == lines.end() ? std::string()
+                               : std::string(Trimmed(std::string_view(*line).substr(name.size())));
 }
 
 std::function<std::string()> AccessibilityBusOfDisplay(const std::string& name) {
