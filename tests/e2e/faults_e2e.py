@@ -81,6 +81,9 @@ def check_wayland_without_x(program, failures):
     with tempfile.TemporaryDirectory() as runtime:
         check_no_display(program, failures, "WAYLAND_DISPLAY" if has_plugin else "qt6-wayland",
                          WAYLAND_DISPLAY="wayland-duel-test", XDG_RUNTIME_DIR=runtime)
+    # libwayland's own complaint of a missing runtime folder is no second line.
+    check_no_display(program, failures, "WAYLAND_DISPLAY" if has_plugin else "qt6-wayland",
+                     WAYLAND_DISPLAY="wayland-duel-test", XDG_RUNTIME_DIR="")
 
 
 def check_silent_wayland(program, failures):

@@ -60,6 +60,7 @@ QtOnDesktop StartQtOnDesktop(int& argc, char** argv) {
         finishFontConfiguration();
     }
     InstallQtMessageFilter(QtNotices());
+    PassWaylandComplaintsToQt();
     QtOnDesktop qt;
     SetQtStarting(true);
     qt.application = std::make_unique<QApplication>(argc, argv);

@@ -3,6 +3,7 @@
 #include "deadline.h"
 #include "environment.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QStringList>
@@ -14,7 +15,10 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -180,6 +184,16 @@ void EndForFailedPlatform() {
         std::_Exit(1);
     }
     EndWithoutDisplay(NoDisplayReason());
+}
+
+// libwayland writes them to stderr itself, past the handler: an absent runtime
+// folder, met as Qt's Wayland plugin connects, would be a line of its own.
+void PassWaylandComplaintsToQt() {
+    wl_log_set_handler_client([](const char* format, va_list arguments) {
+        std::array<char, 1024> text{};
+        static_cast<void>(std::vsnprintf(text.data(), text.size(), format, arguments));
+        qWarning("%s", QByteArray(text.data()).trimmed().constData());
+    });
 }
 
 bool QtOpensX11() {
