@@ -18,8 +18,9 @@ class RunningProgram:
     is kept and read through said unless it is given, as a file, a pipe or
     subprocess.DEVNULL."""
 
-    def __init__(self, x, command, env=None, title="Duel", stderr=None, cwd=None):
+    def __init__(self, x, command, env=None, title="Duel", stderr=None, cwd=None, pass_fds=()):
         self.x, self.command, self.title, self.cwd = x, command, title, cwd
+        self.pass_fds = pass_fds
         self.env = x.environment() if env is None else env
         self.errors = tempfile.TemporaryFile("w+") if stderr is None else None
         self.stderr = self.errors if stderr is None else stderr
@@ -36,7 +37,8 @@ class RunningProgram:
         """Starts the program; reap must follow, as the block's end does."""
         try:
             self.process = subprocess.Popen(self.command, env=self.env, cwd=self.cwd,
-                                            stdout=subprocess.DEVNULL, stderr=self.stderr)
+                                            stdout=subprocess.DEVNULL, stderr=self.stderr,
+                                            pass_fds=self.pass_fds)
         except BaseException:
             self._close_errors()
             raise

@@ -1,13 +1,15 @@
 """A live Wayland compositor, Weston's headless one, and no X server: the
 program finds it answering and opens its window there, a top level titled
 Duel in libwayland's own log of the program's requests, saying nothing of its
-own on the way.
+own on the way; also where the compositor's socket is handed over already
+connected, in WAYLAND_SOCKET, as a compositor starting a client does.
 
 usage: wayland_e2e.py PROGRAM
 """
 
 import contextlib
 import os
+import socket
 import subprocess
 import sys
 import tempfile
@@ -43,18 +45,36 @@ def weston(runtime):
         compositor.wait(timeout=15)
 
 
-def program_environment(runtime):
+def program_environment(runtime, **reached):
     env = {k: v for k, v in os.environ.items()
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE")
            and not k.startswith("QT_")}
     # libwayland logs each request the program makes on stderr.
-    env.update(XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=SOCKET, WAYLAND_DEBUG="client")
+    env.update(XDG_RUNTIME_DIR=runtime, WAYLAND_DEBUG="client", **reached)
     return env
 
 
-def check_live_compositor(program, failures):
+@contextlib.contextmanager
+def started(program, runtime, handed_over):
+    """The program reaching the compositor by its socket's name, or by a
+    connection handed over."""
+    if not handed_over:
+        env = program_environment(runtime, WAYLAND_DISPLAY=SOCKET)
+        with RunningProgram(None, [program], env, stderr=subprocess.PIPE) as running:
+            yield running
+        return
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as connection:
+        connection.connect(os.path.join(runtime, SOCKET))
+        env = program_environment(runtime, WAYLAND_SOCKET=str(connection.fileno()))
+        with RunningProgram(None, [program], env, stderr=subprocess.PIPE,
+                            pass_fds=(connection.fileno(),)) as running:
+            yield running
+
+
+def check_live_compositor(program, failures, handed_over):
+    case = "handed-over connection" if handed_over else "live compositor"
     with tempfile.TemporaryDirectory() as runtime, weston(runtime), \
-            RunningProgram(None, [program], program_environment(runtime), stderr=subprocess.PIPE) as running:
+            started(program, runtime, handed_over) as running:
         process = running.process
         lines = []
         titled = threading.Event()
@@ -75,17 +95,17 @@ def check_live_compositor(program, failures):
             running.reap()
             reader.join(timeout=15)
         said = [line for line in lines if line.startswith("duel:")]
-        print(f"live compositor: window titled {titled.is_set()}, exit {process.returncode}, "
-              f"said {said}")
+        print(f"{case}: window titled {titled.is_set()}, exit {process.returncode}, said {said}")
         if not titled.is_set():
-            failures.append(f"no top level titled Duel on the live compositor; said {said}")
+            failures.append(f"{case}: no top level titled Duel; said {said}")
         if said:
-            failures.append(f"said {said} on a compositor that answers")
+            failures.append(f"{case}: said {said} on a compositor that answers")
 
 
 def main(program):
     failures = []
-    check_live_compositor(program, failures)
+    for handed_over in (False, True):
+        check_live_compositor(program, failures, handed_over)
     return verdict(failures)
 
 

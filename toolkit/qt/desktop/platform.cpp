@@ -93,24 +93,15 @@ std::optional<int> ConnectWithoutWaiting(bool& wouldWait) {
     return socket;
 }
 
-// libwayland's connection to the compositor that Qt's plugin will reach; a
-// socket handed over in WAYLAND_SOCKET is already connected.
-CompositorConnection ConnectCompositor(bool& wouldWait) {
-    if (IsSet(Variable("WAYLAND_SOCKET"))) {
-        return CompositorConnection(wl_display_connect(nullptr));
-    }
-    const std::optional<int> socket = ConnectWithoutWaiting(wouldWait);
-    // The display takes the socket, and closes it where it fails.
-    return CompositorConnection(socket ? wl_display_connect_to_fd(*socket) : nullptr);
-}
-
 // Connects as Qt's plugin will and asks for a wl_display.sync, which a
 // compositor answers at once; true where nothing came back by the deadline.
 // Nothing else comes unasked, and a compositor that refuses, fails the request
 // or hangs up has not timed out: Qt fails at once there too.
 bool CompositorTimedOut(Clock::time_point deadline) {
     bool wouldWait = false;
-    const CompositorConnection display = ConnectCompositor(wouldWait);
+    const std::optional<int> socket = ConnectWithoutWaiting(wouldWait);
+    // The display takes the socket, and closes it where it fails.
+    const CompositorConnection display(socket ? wl_display_connect_to_fd(*socket) : nullptr);
     if (!display) {
         return wouldWait;
     }
@@ -125,11 +116,19 @@ bool CompositorTimedOut(Clock::time_point deadline) {
     std::_Exit(1);
 }
 
+// A socket the compositor handed over in WAYLAND_SOCKET, connected for this
+// program alone: a compositor starting its client is running, and asking on
+// that socket would take it from Qt or leave Qt the answers.
+bool CompositorHandedOverSocket() {
+    return IsSet(Variable("WAYLAND_SOCKET"));
+}
+
 // A compositor that never answers would hold the window back for ever: Qt's
 // Wayland plugin waits for its first answer with no time limit. One that
 // times out is left for the X display, or the program ends with a line.
 void ProbeWaylandCompositor() {
-    if (!QtTriesWaylandFirst() || !CompositorTimedOut(Clock::now() + kAnswerTimeout)) {
+    if (!QtTriesWaylandFirst() || CompositorHandedOverSocket() ||
+        !CompositorTimedOut(Clock::now() + kAnswerTimeout)) {
         return;
     }
     const std::string silent = "WAYLAND_DISPLAY=" + WaylandDisplay() + " did not answer within " +
@@ -207,7 +206,7 @@ bool QtOpensX11() {
 // compositor and no X server the window can only open through Wayland.
 void ChoosePlatform() {
     if (Variable("QT_QPA_PLATFORM") == nullptr && Variable("DISPLAY") == nullptr &&
-        Variable("WAYLAND_DISPLAY") != nullptr) {
+        (Variable("WAYLAND_DISPLAY") != nullptr || CompositorHandedOverSocket())) {
         SetVariable("QT_QPA_PLATFORM", "wayland");
     }
     ProbeWaylandCompositor();
