@@ -78,12 +78,13 @@ def check_wayland_without_x(program, failures):
     plugin_dir = subprocess.run(["qtpaths6", "--plugin-dir"], capture_output=True, text=True,
                                 check=True).stdout.strip()
     has_plugin = bool(glob.glob(os.path.join(plugin_dir, "platforms", "libqwayland*")))
+    named = "WAYLAND_DISPLAY" if has_plugin else "qt6-wayland"
     with tempfile.TemporaryDirectory() as runtime:
-        check_no_display(program, failures, "WAYLAND_DISPLAY" if has_plugin else "qt6-wayland",
-                         WAYLAND_DISPLAY="wayland-duel-test", XDG_RUNTIME_DIR=runtime)
+        check_no_display(program, failures, named, WAYLAND_DISPLAY="wayland-duel-test",
+                         XDG_RUNTIME_DIR=runtime)
     # libwayland's own complaint of a missing runtime folder is no second line.
-    check_no_display(program, failures, "WAYLAND_DISPLAY" if has_plugin else "qt6-wayland",
-                     WAYLAND_DISPLAY="wayland-duel-test", XDG_RUNTIME_DIR="")
+    check_no_display(program, failures, named, WAYLAND_DISPLAY="wayland-duel-test",
+                     XDG_RUNTIME_DIR="")
 
 
 def check_silent_wayland(program, failures):

@@ -58,16 +58,13 @@ def program_environment(runtime, **reached):
 def started(program, runtime, handed_over):
     """The program reaching the compositor by its socket's name, or by a
     connection handed over."""
-    if not handed_over:
-        env = program_environment(runtime, WAYLAND_DISPLAY=SOCKET)
-        with RunningProgram(None, [program], env, stderr=subprocess.PIPE) as running:
-            yield running
-        return
     with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as connection:
-        connection.connect(os.path.join(runtime, SOCKET))
-        env = program_environment(runtime, WAYLAND_SOCKET=str(connection.fileno()))
-        with RunningProgram(None, [program], env, stderr=subprocess.PIPE,
-                            pass_fds=(connection.fileno(),)) as running:
+        reached, handed = {"WAYLAND_DISPLAY": SOCKET}, ()
+        if handed_over:
+            connection.connect(os.path.join(runtime, SOCKET))
+            reached, handed = {"WAYLAND_SOCKET": str(connection.fileno())}, (connection.fileno(),)
+        with RunningProgram(None, [program], program_environment(runtime, **reached),
+                            stderr=subprocess.PIPE, pass_fds=handed) as running:
             yield running
 
 
