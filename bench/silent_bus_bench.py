@@ -16,13 +16,12 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
-from a11y_session import AccessibilityBus, qt_accessible_environment  # noqa: E402
-from bus_fault_start import WINDOW_WAIT, Program, presses  # noqa: E402
-from orca_session import ScreenReader  # noqa: E402
-from session_bus import private_session_bus  # noqa: E402
-from stalling_bus import silent_server, stopped  # noqa: E402
-from x11_session import Xvfb  # noqa: E402
+from harness.a11y_session import AccessibilityBus, qt_accessible_environment
+from harness.bus_fault_start import WINDOW_WAIT, Program, presses
+from harness.orca_session import ScreenReader
+from harness.session_bus import private_session_bus
+from harness.stalling_bus import silent_server, stopped
+from harness.x11_session import Xvfb
 
 QUIET = [(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
          (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)]

@@ -26,3 +26,15 @@ if(NOT Python3_EXECUTABLE)
     endif()
 endif()
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+# The harness the Python tests import by name, tests/harness, on the Python
+# path of every test of the calling directory, however late in it added.
+function(duel_tests_import_the_harness)
+    cmake_language(DEFER CALL duel_harness_on_the_tests_path)
+endfunction()
+
+function(duel_harness_on_the_tests_path)
+    get_property(tests DIRECTORY PROPERTY TESTS)
+    set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+        "PYTHONPATH=path_list_prepend:${PROJECT_SOURCE_DIR}/tests")
+endfunction()

@@ -35,12 +35,12 @@ import time
 
 from Xlib import Xatom
 
-from a11y_session import AccessibilityBus, dbus_call, qt_accessible_environment
-from bus_fault_start import PATIENCE, PRESSES, Program, check_start, presses
-from orca_session import ScreenReader
-from stalling_bus import Contacts, StoppedBus, silent_server, stopped
-from verdict import verdict
-from x11_session import Xvfb
+from harness.a11y_session import AccessibilityBus, dbus_call, qt_accessible_environment
+from harness.bus_fault_start import PATIENCE, PRESSES, Program, check_start, presses
+from harness.orca_session import ScreenReader
+from harness.stalling_bus import Contacts, StoppedBus, silent_server, stopped
+from harness.verdict import verdict
+from harness.x11_session import Xvfb
 
 # What the program says once presses have waited in vain for the registry.
 KEYS_FREED = "key presses no longer wait for it"

@@ -19,12 +19,12 @@ import sys
 import tempfile
 import time
 
-from a11y_session import AccessibilityBus, qt_accessible_environment
-from board_reading import GROUPS, POSITIONS, Client, Layout, Screen, marker_origin, scaled
-from outcome_words import MARKERS, WORDS, description, marker_name, states
-from running_program import RunningProgram
-from verdict import verdict
-from x11_session import Xvfb
+from harness.a11y_session import AccessibilityBus, qt_accessible_environment
+from harness.board_reading import GROUPS, POSITIONS, Client, Layout, Screen, marker_origin, scaled
+from harness.outcome_words import MARKERS, WORDS, description, marker_name, states
+from harness.running_program import RunningProgram
+from harness.verdict import verdict
+from harness.x11_session import Xvfb
 
 SOURCE = object()  # an event's value that names its own source
 

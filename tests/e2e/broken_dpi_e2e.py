@@ -11,10 +11,10 @@ import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-from board_reading import Client, Layout, Screen, check_button
-from running_program import RunningProgram, said_lines
-from x11_session import Xvfb
-from verdict import verdict
+from harness.board_reading import Client, Layout, Screen, check_button
+from harness.running_program import RunningProgram, said_lines
+from harness.x11_session import Xvfb
+from harness.verdict import verdict
 
 BROKEN = ["0", "1", "47", "961", "10000", "2147483647", "1e6", "garbage"]
 # (where, value, the dpi the window should be laid out at, what it should say)

@@ -43,15 +43,15 @@ import time
 from Xlib import X, Xutil
 from Xlib.X import CurrentTime as Xlib_CurrentTime, RevertToParent as Xlib_RevertToParent
 
-from board_reading import (GROUPS, NAMED_COLOURS, POSITIONS, Client, Layout, Screen, check_button, dotted_rows,
+from harness.board_reading import (GROUPS, NAMED_COLOURS, POSITIONS, Client, Layout, Screen, check_button, dotted_rows,
                            foreign_pixels, hue, scaled)
-from running_program import RunningProgram
-from x11_session import Xvfb, save_png
-from verdict import verdict
-from wine_dpi import DESKTOP_KEY, wine_reg, wine_screen_at
-from first_map import FirstMap
-from window_icons import icon_pixmap_image, net_wm_icons, program_icon, program_icon_sizes
-from window_manager import Openbox, frame_of
+from harness.running_program import RunningProgram
+from harness.x11_session import Xvfb, save_png
+from harness.verdict import verdict
+from harness.wine_dpi import DESKTOP_KEY, wine_reg, wine_screen_at
+from harness.first_map import FirstMap
+from harness.window_icons import icon_pixmap_image, net_wm_icons, program_icon, program_icon_sizes
+from harness.window_manager import Openbox, frame_of
 
 # Windows' own default: keyboard cues (focus rectangles, access keys) hidden
 # until the keyboard is used. Wine's default prefix shows them always.

@@ -29,13 +29,13 @@ from concurrent.futures import ThreadPoolExecutor
 from Xlib import X
 from Xlib.ext import xtest
 
-from bus_fault_start import DEADLINE, check_start
-from running_program import RunningProgram, said_lines
-from session_bus import private_session_bus
-from stalling_bus import (Contacts, StoppedBus, refusing_server, silent_server, silent_tcp_buses,
+from harness.bus_fault_start import DEADLINE, check_start
+from harness.running_program import RunningProgram, said_lines
+from harness.session_bus import private_session_bus
+from harness.stalling_bus import (Contacts, StoppedBus, refusing_server, silent_server, silent_tcp_buses,
                          slow_bus, wedged_server)
-from x11_session import Xvfb
-from verdict import verdict
+from harness.x11_session import Xvfb
+from harness.verdict import verdict
 
 # A person gives up on a window that has not opened by then: far past a start
 # with a silent server on two busy cores (under 2 s), far short of the 25 s

@@ -12,11 +12,11 @@ import sys
 import tempfile
 import time
 
-from a11y_session import AccessibilityBus, qt_accessible_environment
-from running_program import RunningProgram
-from stalling_bus import slow_bus
-from verdict import verdict
-from x11_session import Xvfb
+from harness.a11y_session import AccessibilityBus, qt_accessible_environment
+from harness.running_program import RunningProgram
+from harness.stalling_bus import slow_bus
+from harness.verdict import verdict
+from harness.x11_session import Xvfb
 
 # Each answer of the session bus this late: Qt's bridge asks it for the
 # accessibility bus after the window has shown.

@@ -17,11 +17,11 @@ to the speech of its outcome.
 import argparse
 import sys
 
-from a11y_session import AccessibilityBus
-from orca_session import KEYS, ScreenReader, Session
-from outcome_words import WORDS, description
-from verdict import verdict
-from x11_session import Xvfb
+from harness.a11y_session import AccessibilityBus
+from harness.orca_session import KEYS, ScreenReader, Session
+from harness.outcome_words import WORDS, description
+from harness.verdict import verdict
+from harness.x11_session import Xvfb
 
 # What a player hears of the board must be its outcome; these words belong to
 # the board alone.

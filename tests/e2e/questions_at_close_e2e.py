@@ -16,10 +16,10 @@ import sys
 import threading
 import time
 
-from a11y_session import AccessibilityBus, dbus_call, qt_accessible_environment
-from running_program import RunningProgram
-from verdict import verdict
-from x11_session import Xvfb
+from harness.a11y_session import AccessibilityBus, dbus_call, qt_accessible_environment
+from harness.running_program import RunningProgram
+from harness.verdict import verdict
+from harness.x11_session import Xvfb
 
 ASKERS = 12
 BUS = ("--dest=org.freedesktop.DBus", "/org/freedesktop/DBus")

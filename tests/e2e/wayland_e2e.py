@@ -16,8 +16,8 @@ import tempfile
 import threading
 import time
 
-from running_program import RunningProgram
-from verdict import verdict
+from harness.running_program import RunningProgram
+from harness.verdict import verdict
 
 # How long a start may take on a loaded machine before it counts as a hang.
 START_LIMIT = 30.0

@@ -13,12 +13,12 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from board_reading import Client, Layout, Screen, check_button  # noqa: E402
-from running_program import RunningProgram  # noqa: E402
-from verdict import verdict  # noqa: E402
-from x11_session import Xvfb, save_png  # noqa: E402
-from Xlib import X  # noqa: E402
+from Xlib import X
+
+from harness.board_reading import Client, Layout, Screen, check_button
+from harness.running_program import RunningProgram
+from harness.verdict import verdict
+from harness.x11_session import Xvfb, save_png
 
 TIMEOUT = 30
 # Wine draws a push button's frame one pixel wide at every scale.

@@ -15,12 +15,11 @@ import sys
 
 from Xlib.X import CurrentTime as Xlib_CurrentTime, RevertToParent as Xlib_RevertToParent
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from x11_session import Xvfb  # noqa: E402
-from board_reading import Layout, Screen  # noqa: E402
-from running_program import RunningProgram  # noqa: E402
-from wine_dpi import set_wine_dpi  # noqa: E402
-from verdict import verdict  # noqa: E402
+from harness.x11_session import Xvfb
+from harness.board_reading import Layout, Screen
+from harness.running_program import RunningProgram
+from harness.wine_dpi import set_wine_dpi
+from harness.verdict import verdict
 
 TIMEOUT = 30
 

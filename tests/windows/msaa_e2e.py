@@ -23,18 +23,16 @@ language from LC_ALL): pl_PL.UTF-8 must give the Polish words, C.UTF-8 English.
 
 import argparse
 import json
-import os
 import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from x11_session import Xvfb  # noqa: E402
-from board_reading import BUTTON, GROUPS, POSITIONS, Client, Layout, Screen, marker_origin  # noqa: E402
-from outcome_words import WORDS, description, marker_name, states  # noqa: E402
-from running_program import RunningProgram  # noqa: E402
-from wine_dpi import set_wine_dpi  # noqa: E402
-from verdict import verdict  # noqa: E402
+from harness.x11_session import Xvfb
+from harness.board_reading import BUTTON, GROUPS, POSITIONS, Client, Layout, Screen, marker_origin
+from harness.outcome_words import WORDS, description, marker_name, states
+from harness.running_program import RunningProgram
+from harness.wine_dpi import set_wine_dpi
+from harness.verdict import verdict
 
 ROLE_SYSTEM_STATICTEXT = 41
 ROLE_SYSTEM_PUSHBUTTON = 43

@@ -23,12 +23,11 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from running_program import RunningProgram  # noqa: E402
-from x11_session import Xvfb  # noqa: E402
-from wine_dpi import set_wine_dpi, wine_session_of_its_own  # noqa: E402
-from wine_paths import windows_path  # noqa: E402
-from verdict import verdict  # noqa: E402
+from harness.running_program import RunningProgram
+from harness.x11_session import Xvfb
+from harness.wine_dpi import set_wine_dpi, wine_session_of_its_own
+from harness.wine_paths import windows_path
+from harness.verdict import verdict
 
 REQUESTS = 10000
 # What the system's own marshalling may keep of each uncollected answer;

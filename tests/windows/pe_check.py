@@ -16,8 +16,7 @@ import sys
 
 import pefile
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from verdict import verdict  # noqa: E402
+from harness.verdict import verdict
 
 # What the manifest must say: common controls 6, no elevation, and the dpi
 # of each monitor (per-monitor v2 where Windows knows it, else per-monitor).

@@ -31,12 +31,11 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from running_program import RunningProgram  # noqa: E402
-from x11_session import Xvfb  # noqa: E402
-from wine_dpi import set_wine_dpi  # noqa: E402
-from wine_paths import windows_path  # noqa: E402
-from verdict import verdict  # noqa: E402
+from harness.running_program import RunningProgram
+from harness.x11_session import Xvfb
+from harness.wine_dpi import set_wine_dpi
+from harness.wine_paths import windows_path
+from harness.verdict import verdict
 
 # Every library the program loads itself rather than through its imports.
 PLANTED = ["oleacc", "ole32", "oleaut32", "shcore"]

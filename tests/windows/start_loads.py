@@ -12,10 +12,9 @@ import os
 import re
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from running_program import RunningProgram  # noqa: E402
-from verdict import verdict  # noqa: E402
-from x11_session import Xvfb  # noqa: E402
+from harness.running_program import RunningProgram
+from harness.verdict import verdict
+from harness.x11_session import Xvfb
 
 TIMEOUT = 30
 # What a start may not load, and why.

@@ -13,16 +13,14 @@ state as Openbox shows it (_NET_WM_STATE, _NET_ACTIVE_WINDOW).
 """
 
 import contextlib
-import os
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from running_program import RunningProgram  # noqa: E402
-from verdict import verdict  # noqa: E402
-from window_manager import Openbox  # noqa: E402
-from wine_dpi import wine_reg  # noqa: E402
-from x11_session import Xvfb  # noqa: E402
+from harness.running_program import RunningProgram
+from harness.verdict import verdict
+from harness.window_manager import Openbox
+from harness.wine_dpi import wine_reg
+from harness.x11_session import Xvfb
 
 TIMEOUT = 30
 X11_DRIVER = r"HKCU\Software\Wine\X11 Driver"

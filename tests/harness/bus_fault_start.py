@@ -10,8 +10,8 @@ import time
 
 from Xlib import X
 
-from board_reading import Layout, Screen
-from running_program import RunningProgram, said_lines
+from .board_reading import Layout, Screen
+from .running_program import RunningProgram, said_lines
 
 # The program's deadline for the buses, all told.
 DEADLINE = 1.0
