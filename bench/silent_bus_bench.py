@@ -21,6 +21,7 @@ from harness.bus_fault_start import WINDOW_WAIT, Program, presses
 from harness.orca_session import ScreenReader
 from harness.session_bus import private_session_bus
 from harness.stalling_bus import silent_server, stopped
+from harness.verdict import Checks
 from harness.x11_session import Xvfb
 
 QUIET = [(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
@@ -97,20 +98,20 @@ def measure_presses(program, count):
             ScreenReader(x, buses, orca_env={"ATSPI_USE_LEGACY_DEVICE": "1"}) as reader:
         reader.quiet(0.2)
         running = Program(program, x, qt_accessible_environment(x, buses), WINDOW_WAIT)
-        failures = []
+        checks = Checks()
         try:
             reader.quiet(0.5)
-            shown = {"live": presses(running, "live bus", failures, count)}
+            shown = {"live": presses(running, "live bus", checks, count)}
             daemon = buses.daemon()
             with stopped(daemon):
-                shown["stopped"] = presses(running, "bus stopped", failures, count)
+                shown["stopped"] = presses(running, "bus stopped", checks, count)
                 os.kill(daemon, signal.SIGKILL)
-            shown["killed"] = presses(running, "bus killed", failures, count)
+            shown["killed"] = presses(running, "bus killed", checks, count)
             running.close()
         finally:
             running.finish()
-    if failures:
-        sys.exit("; ".join(failures))
+    if checks.failures:
+        sys.exit("; ".join(checks.failures))
     return shown
 
 
