@@ -117,18 +117,31 @@ class ScreenReader:
         tty.setraw(self.slave)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
+        self._start_orca(env, home)
+
+    def _start_orca(self, env, home):
+        """Orca, started as a session starts it, ready once it has greeted and
+        the registry, which tells each program what to send, knows what it
+        listens for."""
+        self.orca_started = now()
         self.orca = subprocess.Popen(
             ["orca", "--disable", "braille", "--disable", "braille-monitor",
              "--disable", "main-window", "--debug-file", os.ttyname(self.slave)],
             env=alone(dict(env, **self.orca_env), home), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=self.errors)
-        self.wait_for("Orca's greeting", lambda said: said.text.startswith("Screen reader on"),
-                      since=0)
-        # A player's screen reader is running before the game starts: ready once
-        # the registry, which tells each program what to send, knows what Orca
-        # listens for.
+        self.greeted = self.wait_for("Orca's greeting", lambda said: said.text.startswith("Screen reader on"),
+                                     since=self.orca_started).at
         wait_until("Orca's listeners, known to the registry", self._listening,
-                   [self.orca, self.speechd])
+                   [self.orca, self.speechd], self.timeout)
+
+    def restart(self):
+        """Kills Orca, as a crash or a user's kill ends it, and starts it
+        again; returns how long the new one took from its start to its
+        greeting, in seconds."""
+        self.orca.kill()
+        self.orca.wait()
+        self._start_orca(self.bus.environment(self.x.environment()), self.bus.home.name)
+        return self.greeted - self.orca_started
 
     def _listening(self):
         registered = dbus_call(self.bus.address, f"--dest={REGISTRY_NAME}", "/org/a11y/atspi/registry",

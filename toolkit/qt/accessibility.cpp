@@ -4,6 +4,7 @@
 // button answers with its description of its own, told when the toolkit says.
 
 #include "backend.h"
+#include "qt_quirks.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -205,6 +206,10 @@ void RetellFocus() {
 class FocusRetold final : public QAccessible::ActivationObserver {
 public:
     void accessibilityActiveChanged(bool active) override {
+        if (active) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), WatchScreenReadersRegistering,
+                                      Qt::QueuedConnection);
+        }
         if (active && QApplication::focusWidget() != nullptr) {
             // The bridge connects its events only after telling observers.
             QMetaObject::invokeMethod(QCoreApplication::instance(), RetellFocus,

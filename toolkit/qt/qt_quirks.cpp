@@ -1,6 +1,7 @@
 #include "qt_quirks.h"
 
 #include "environment.h"
+#include "key_listeners_watch.h"
 #include "platform.h"
 
 #include <QAccessible>
@@ -13,6 +14,7 @@
 #include <QDBusVariant>
 #include <QLibraryInfo>
 #include <QList>
+#include <QPointer>
 #include <QTimer>
 #include <QVersionNumber>
 #include <QWidget>
@@ -89,20 +91,28 @@ void SendHandBuiltDescriptionChange(QAccessibleInterface& object, const QString&
 }
 
 // How long the registry may take to answer a ping before key presses stop
-// waiting for it, and how long a later answer still gives them back.
+// waiting for it, how long a later answer still gives them back, and how
+// soon the registry is asked again while they do not wait.
 constexpr int kRegistryTimeoutMs = 200;
 constexpr int kRegistryLateAnswerMs = 10000;
+constexpr int kRegistryAgainMs = 250;
 
-// The registry ping's state, on the main thread only.
+// The registry's state as the key presses meet it, on the main thread only.
 bool registryPingPending = false;
+bool registrySilent = false;
+bool readerRegistering = false;
 bool keysWaitForRegistry = true;
 bool keysStoppedWaitingTold = false;
 
 // The bridge's key filters on the application are its application adaptors,
 // found by their class's name (6.4, 6.8), children of the device event
-// controller. Without them key presses no longer wait for the registry.
-void LetKeysWaitForRegistry(bool wait) {
-    if (wait == keysWaitForRegistry) {
+// controller. Without them key presses no longer wait for the registry. They
+// wait unless it is silent, or a screen reader is registering its key
+// listeners. Qt's bridge puts them back itself whenever the registry names a
+// new event listener, so they are taken off again each time.
+void PassKeysThroughRegistry() {
+    const bool wait = !registrySilent && !readerRegistering;
+    if (wait && keysWaitForRegistry) {
         return;
     }
     keysWaitForRegistry = wait;
@@ -120,12 +130,49 @@ void LetKeysWaitForRegistry(bool wait) {
             QCoreApplication::instance()->removeEventFilter(part);
         }
     }
+}
+
+void LetKeysWaitForRegistry(bool wait) {
+    registrySilent = !wait;
+    PassKeysThroughRegistry();
     // Said once in all, however often the registry comes and goes.
     if (!wait && !keysStoppedWaitingTold) {
         keysStoppedWaitingTold = true;
         TellUser("the screen readers' registry stopped answering on the accessibility bus; "
                  "key presses no longer wait for it");
     }
+}
+
+// Asks the registry whether it answers: presses wait for it again once it
+// does, and stop waiting where it does not answer in time. While they do not
+// wait it is asked again and again, so that they wait once more as soon as
+// it answers, however long it had stopped (a late answer past
+// kRegistryLateAnswerMs is never seen).
+void PingRegistry() {
+    registryPingPending = true;
+    const QDBusMessage ping = QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    auto* answer = new QDBusPendingCallWatcher( // deleted once it has answered
+        BridgeConnection().asyncCall(ping, kRegistryLateAnswerMs), QCoreApplication::instance());
+    QTimer::singleShot(kRegistryTimeoutMs, answer, [answer] {
+        if (!answer->isFinished()) {
+            LetKeysWaitForRegistry(false);
+        }
+    });
+    QObject::connect(answer, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher* call) {
+        registryPingPending = false;
+        call->deleteLater();
+        const bool answered = !call->isError();
+        LetKeysWaitForRegistry(answered);
+        if (!answered && BridgeConnection().isConnected()) {
+            QTimer::singleShot(kRegistryAgainMs, QCoreApplication::instance(), [] {
+                if (registrySilent && !registryPingPending) {
+                    PingRegistry();
+                }
+            });
+        }
+    });
 }
 
 } // namespace
@@ -160,28 +207,34 @@ void SendDescriptionChanged(QWidget& widget, const QString& words) {
 // taken in time may be a busy screen reader, whom the registry waits for, or
 // a stopped bus or registry, which would cost every press that long: the
 // registry itself is asked, and where it does not answer either, presses stop
-// waiting for it; its late answer (it only waited for a stopped screen reader)
-// gives them back.
+// waiting for it until it answers again (late, where it only waited for a
+// stopped screen reader, or once it is itself back).
 void CheckKeysReachScreenReaders() {
-    if (registryPingPending) {
+    if (!registryPingPending) {
+        PingRegistry();
+    }
+}
+
+// While a screen reader registers its key listeners, one call at a time, the
+// registry would hand each key press to it and wait for its answer (up to
+// 3 s, at-spi2-core 2.46), which it gives only once it has registered them
+// all: at 20 presses a second Orca 43 took 3 to 9 s to start instead of
+// 0.1 s, or gave up, and then spoke every outcome rolled meanwhile. Meanwhile
+// presses do not wait for the registry; a reader still starting would not
+// have heard them anyway.
+void WatchScreenReadersRegistering() {
+    static QPointer<KeyListenersWatch> watch;
+    delete watch;
+    QDBusConnection bus = BridgeConnection();
+    if (!bus.isConnected()) {
         return;
     }
-    registryPingPending = true;
-    const QDBusMessage ping = QDBusMessage::createMethodCall(
-        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
-        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
-    auto* answer = new QDBusPendingCallWatcher( // deleted once it has answered
-        BridgeConnection().asyncCall(ping, kRegistryLateAnswerMs), QCoreApplication::instance());
-    QTimer::singleShot(kRegistryTimeoutMs, answer, [answer] {
-        if (!answer->isFinished()) {
-            LetKeysWaitForRegistry(false);
-        }
-    });
-    QObject::connect(answer, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher* call) {
-        registryPingPending = false;
-        call->deleteLater();
-        LetKeysWaitForRegistry(!call->isError());
-    });
+    watch = new KeyListenersWatch( // owned by the application
+        bus, [](bool registering) {
+            readerRegistering = registering;
+            PassKeysThroughRegistry();
+        });
+    watch->setParent(QCoreApplication::instance());
 }
 
 bool QtClearsStartupToken() {

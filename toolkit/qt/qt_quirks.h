@@ -27,6 +27,10 @@ void SendDescriptionChanged(QWidget& widget, const QString& words);
 // longer wait for the screen readers' registry if it does not answer either.
 void CheckKeysReachScreenReaders();
 
+// Once Qt's bridge is on: key presses do not wait for the screen readers'
+// registry while a screen reader registers its key listeners.
+void WatchScreenReadersRegistering();
+
 // Qt's session bus connection where Qt has opened one, without opening one:
 // opened at the end, a connection to a bus that has stopped would wait for
 // its Hello without end.
