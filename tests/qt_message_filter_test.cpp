@@ -62,6 +62,8 @@ TEST_P(HarmlessNoticesTest, OnlyTheKnownNoticeIsDropped) {
 
 constexpr const char* atspi = "qt.accessibility.atspi";
 constexpr const char* destroySubscription = R"(Subscription string not handled: "Window:Destroy:")";
+constexpr const char* lateKeyAnswer =
+    "QSpiApplication::notifyKeyboardListenerCallback with no queued key called";
 constexpr const char* busAddressQuestion =
     R"(AtSpiAdaptor::applicationInterface does not implement "GetApplicationBusAddress" "/org/a11y/atspi/accessible/root")";
 
@@ -79,6 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
                    R"(Subscription string not handled: "Window:Destroy:" twice)", true},
         MessageRow{"SameWordsInPart", atspi, "Subscription string not handled:", true},
         MessageRow{"ApplicationBusAddressQuestion", atspi, busAddressQuestion, false},
+        MessageRow{"AnswerForAKeyAlreadyGoneOn", nullptr, lateKeyAnswer, false},
+        MessageRow{"AnswerWordsOtherCategory", atspi, lateKeyAnswer, true},
+        MessageRow{"AnswerWordsWithMore", nullptr,
+                   "QSpiApplication::notifyKeyboardListenerCallback with no queued key called 2",
+                   true},
         MessageRow{
             "OtherUnimplementedQuestion", atspi,
             R"(AtSpiAdaptor::applicationInterface does not implement "GetLocale" "/org/a11y/atspi/accessible/root")",

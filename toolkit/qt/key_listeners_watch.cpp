@@ -10,7 +10,7 @@ namespace vcl {
 
 namespace {
 
-// Where the registry tells of key listeners (at-spi2-core 2.46 to 2.58).
+// Where the registry tells of new listeners (at-spi2-core 2.46).
 constexpr const char* kRegistry = "org.a11y.atspi.Registry";
 constexpr const char* kRegistryPath = "/org/a11y/atspi/registry";
 constexpr const char* kEventListenerRegistered = "EventListenerRegistered";

@@ -56,6 +56,12 @@ constexpr std::array kQtNotices{
     // Qt's bridge (6.4, 6.8) says this of every key press its screen readers'
     // bus did not take in time, twice a press, for as long as that lasts.
     QtNotice{"default", "QSpiApplication::keyEventError .*", kAlways, CheckKeysReachScreenReaders},
+    // Qt's bridge (6.4) hands every key it holds back to the window once one
+    // of them was not taken in time, and says this of each later answer for
+    // one of them, whose key had already gone on: nothing is lost, and
+    // nothing a user could act on.
+    QtNotice{"default", "QSpiApplication::notifyKeyboardListenerCallback with no queued key called",
+             kAlways, nullptr},
 };
 
 // The name Qt's AT-SPI bridge gives its connection to the accessibility bus
