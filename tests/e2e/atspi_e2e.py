@@ -126,7 +126,7 @@ def check_tree(pyatspi, frame, x, window, layout, outcome, words, failures):
         failures.append(f"last child: {button.getRoleName()} {button.name!r}, wanted the button")
     elif not button.getState().contains(pyatspi.STATE_FOCUSED):
         failures.append("the button does not hold the focus")
-    if button.description != description(outcome, words):
+    if button.description.rstrip(" ") != description(outcome, words):  # a space tells a repeat
         failures.append(f"the button describes {button.description!r}, the screen shows {outcome}")
     if frame.description:
         failures.append(f"the window describes {frame.description!r}: opening it would speak it twice")

@@ -128,7 +128,9 @@ def check_tree(tree, board, words, client_origin, when):
     if focus is None or focus["name"] != "Generuj duel" or focus["role"] != ROLE_SYSTEM_PUSHBUTTON:
         fail(f"the window's focus is {focus}, not the button")
     for reader, seen in (("the last child", button), ("the button's window", tree["buttonObject"])):
-        if seen is None or seen["description"] != described:
+        # The same outcome again is told with a space at its end put on or
+        # taken off, which no one hears.
+        if seen is None or seen["description"].rstrip(" ") != described:
             fail(f"the button read through {reader} describes {seen and seen['description']!r}")
     return failures
 
