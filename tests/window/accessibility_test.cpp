@@ -202,8 +202,8 @@ void AccessibilityTest::eachRollTellsEachChangedMarkerAndTheButtonsOutcomeOnce()
     // What the first roll sent comes back through the bus a moment later.
     QTest::qWait(200);
     bus_.descriptions.clear();
-    const QString held = QAccessible::queryAccessibleInterface(board_->Button())
-                             ->text(QAccessible::Description);
+    const QString held =
+        QAccessible::queryAccessibleInterface(board_->Button())->text(QAccessible::Description);
     {
         const Listener listener(window_);
         Roll(to);
