@@ -50,8 +50,9 @@ std::size_t PictureIndex(MarkerSide side, int g, int p) {
            static_cast<std::size_t>(p);
 }
 
+// The tests set the language whole, in LC_ALL.
 bool ReadsPolish() {
-    return qEnvironmentVariable("LANG").startsWith(QLatin1String("pl"));
+    return qEnvironmentVariable("LC_ALL").startsWith(QLatin1String("pl"));
 }
 
 // Records the regions of the paint passes a widget gets.
