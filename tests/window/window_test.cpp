@@ -398,10 +398,11 @@ void WindowTest::resizingMovesNothing() {
 }
 
 void WindowTest::fontIsEightPointsAtTheScreensDpi() {
+    // Each row names the dpi it must come to: a QT_FONT_DPI no screen has is
+    // replaced before Qt reads it, so the variable itself proves nothing.
+    QVERIFY2(qEnvironmentVariableIsSet("WINDOW_TEST_EXPECTED_DPI"), "the test's row names no dpi");
     const double dpi = window_->screen()->logicalDotsPerInchY();
-    if (qEnvironmentVariableIsSet("QT_FONT_DPI")) {
-        QCOMPARE(dpi, qEnvironmentVariable("QT_FONT_DPI").toDouble());
-    }
+    QCOMPARE(dpi, qEnvironmentVariable("WINDOW_TEST_EXPECTED_DPI").toDouble());
     const int expectedPixels = static_cast<int>(std::lround(11 * dpi / 96));
     QCOMPARE(window_->devicePixelRatio(), 1.0);
     // The labels are drawn in the window's own font.
