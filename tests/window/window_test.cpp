@@ -431,7 +431,7 @@ void WindowTest::windowIconHasTheSizesTheScaleCallsFor() {
         sizes.append(size.width());
     }
     std::sort(sizes.begin(), sizes.end());
-    QList<int> expected{16, 32, 48, 64};
+    QList<int> expected{16, 22, 24, 32, 48, 64};
     for (const int large : {128, 256}) {
         if (large <= vcl::Scaled(64, board_->Factor())) {
             expected.append(large);
