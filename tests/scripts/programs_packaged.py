@@ -5,9 +5,9 @@ package dropped from a list would only show on a fresh system.
 
 The tests' Python is read for what it starts (the first word of each
 subprocess call, a constant's value included) and imports; each must be in
-the table below, which names the Debian package that brings it, the listed
-package that pulls that one in, and the commands whose lists must hold it.
-Where the package is installed, dpkg must agree that it owns the file.
+the table below, which names the listed package that brings it and the
+commands whose lists must hold it. Where that package is installed, the
+package dpkg names as the file's owner must be it or one it depends on.
 
 usage: programs_packaged.py SOURCE_DIR
 """
@@ -26,39 +26,39 @@ SUITES = {
 }
 TEST, WINDOWS, VALGRIND = "scripts/test", "scripts/test-windows", "scripts/valgrind"
 
-# program: (package that owns it, listed package that brings it, or None for
-# one every Debian has, and the commands whose tests start it). Named by hand
+# program: (the listed package that brings it, or None for one that every
+# Debian has, and the commands whose tests start it). Named by hand
 # beside what the Python starts: at-spi2-registryd (started by the
 # accessibility bus), hardening-check and objdump (tests/scripts), valgrind.
 PROGRAMS = {
-    "Xvfb": ("xvfb", "xvfb", (TEST, WINDOWS, VALGRIND)),
-    "xauth": ("xauth", "xauth", (TEST, WINDOWS, VALGRIND)),
-    "openbox": ("openbox", "openbox", (TEST, WINDOWS)),
-    "ss": ("iproute2", "iproute2", (TEST,)),
-    "weston": ("weston", "weston", (TEST,)),
-    "orca": ("orca", "orca", (TEST,)),
-    "speech-dispatcher": ("speech-dispatcher", "speech-dispatcher", (TEST,)),
-    "dbus-daemon": ("dbus-daemon", "dbus", (TEST,)),
-    "dbus-send": ("dbus-bin", "dbus", (TEST,)),
-    "dbus-launch": ("dbus-x11", "dbus-x11", (TEST,)),
-    "/usr/libexec/at-spi-bus-launcher": ("at-spi2-core", "at-spi2-core", (TEST,)),
-    "/usr/libexec/at-spi2-registryd": ("at-spi2-core", "at-spi2-core", (TEST,)),
-    "unshare": ("util-linux", None, (TEST,)),
-    "bash": ("bash", None, (TEST,)),
-    "dpkg-query": ("dpkg", None, (TEST,)),
-    "qtpaths6": ("qt6-base-dev-tools", "qt6-base-dev", (TEST,)),
-    "hardening-check": ("devscripts", "devscripts", (TEST,)),
-    "objdump": ("binutils", "binutils", (TEST,)),
-    "valgrind": ("valgrind", "valgrind", (VALGRIND,)),
-    "wine": ("wine", "wine", (WINDOWS,)),
-    "wineserver": ("libwine", "wine", (WINDOWS,)),
+    "Xvfb": ("xvfb", (TEST, WINDOWS, VALGRIND)),
+    "xauth": ("xauth", (TEST, WINDOWS, VALGRIND)),
+    "openbox": ("openbox", (TEST, WINDOWS)),
+    "ss": ("iproute2", (TEST,)),
+    "weston": ("weston", (TEST,)),
+    "orca": ("orca", (TEST,)),
+    "speech-dispatcher": ("speech-dispatcher", (TEST,)),
+    "dbus-daemon": ("dbus", (TEST,)),
+    "dbus-send": ("dbus", (TEST,)),
+    "dbus-launch": ("dbus-x11", (TEST,)),
+    "/usr/libexec/at-spi-bus-launcher": ("at-spi2-core", (TEST,)),
+    "/usr/libexec/at-spi2-registryd": ("at-spi2-core", (TEST,)),
+    "unshare": (None, (TEST,)),
+    "bash": (None, (TEST,)),
+    "dpkg-query": (None, (TEST,)),
+    "qtpaths6": ("qt6-base-dev", (TEST,)),
+    "hardening-check": ("devscripts", (TEST,)),
+    "objdump": ("binutils", (TEST,)),
+    "valgrind": ("valgrind", (VALGRIND,)),
+    "wine": ("wine", (WINDOWS,)),
+    "wineserver": ("wine", (WINDOWS,)),
 }
 # Python module: the same.
 MODULES = {
-    "Xlib": ("python3-xlib", "python3-xlib", (TEST, WINDOWS, VALGRIND)),
-    "pyatspi": ("python3-pyatspi", "python3-pyatspi", (TEST,)),
-    "gi": ("python3-gi", "python3-pyatspi", (TEST,)),
-    "pefile": ("python3-pefile", "python3-pefile", (WINDOWS,)),
+    "Xlib": ("python3-xlib", (TEST, WINDOWS, VALGRIND)),
+    "pyatspi": ("python3-pyatspi", (TEST,)),
+    "gi": ("python3-pyatspi", (TEST,)),
+    "pefile": ("python3-pefile", (WINDOWS,)),
 }
 SUBPROCESS_CALLS = {"run", "Popen", "check_output", "check_call", "call"}
 
@@ -125,24 +125,24 @@ def depends_on(package, dependency, depth=3):
 
 
 def check_entry(name, entry, where, lists, failures, notes):
-    owning, listed, suites = entry
+    listed, suites = entry
     for suite in suites:
         if listed is not None and not any(listed in lists[name] for name in SUITES[suite]):
             failures.append(f"{name}: {listed} is in none of {', '.join(SUITES[suite])}, "
                             f"which {suite} installs")
-    if not installed(owning):
-        notes.append(f"{name}: {owning} is not installed here, so dpkg was not asked")
+    if listed is not None and not installed(listed):
+        notes.append(f"{name}: {listed} is not installed here, so dpkg was not asked")
         return
     if where is None:
-        failures.append(f"{name}: {owning} is installed, yet {name} is not found")
+        failures.append(f"{name} is not found here" + (f", yet {listed} is installed" if listed else ""))
         return
     found = owner(where)
-    if found != owning:
-        failures.append(f"{name} ({where}) belongs to {found}, not {owning} as the table says")
-    elif listed is None and dpkg_field(owning, "Essential") != "yes":
-        failures.append(f"{name}: {owning} is in no list, yet not one that every Debian has")
-    elif listed not in (None, owning) and installed(listed) and not depends_on(listed, owning):
-        failures.append(f"{name}: {listed} does not bring {owning}")
+    if listed is None:
+        if found is None or dpkg_field(found, "Essential") != "yes":
+            failures.append(f"{name} ({where}) belongs to {found}, which is in no list "
+                            "and not one that every Debian has")
+    elif found != listed and (found is None or not depends_on(listed, found)):
+        failures.append(f"{name} ({where}) belongs to {found}, which {listed} does not bring")
 
 
 def main():
