@@ -20,8 +20,8 @@ for size in 16 22 24 32 48 64 128 256; do
     # A PNG's width and height, big-endian, at bytes 16 to 23.
     read -r width height < <(od -An -tu1 -j16 -N8 "$icon" |
         awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4, $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }')
-    [ "$width x $height" = "$size x $size" ] || fail "the ${size} px icon is $width x $height"
+    [ "$width x $height" = "$size x $size" ] && pass || fail "the ${size} px icon is $width x $height"
 done
-grep -q '<svg' "$theme/scalable/apps/duel.svg" 2>/dev/null || fail "no scalable icon in the theme"
+grep -q '<svg' "$theme/scalable/apps/duel.svg" 2>/dev/null && pass || fail "no scalable icon in the theme"
 
 verdict

@@ -150,7 +150,9 @@ def main():
     lists = package_lists(source)
     local = {name.removesuffix(".py") for folder, _, files in os.walk(os.path.join(source, "tests"))
              for name in files if name.endswith(".py")}
-    failures, notes, checked = [], [], 0
+    local |= {os.path.basename(folder) for folder, _, files in os.walk(os.path.join(source, "tests"))
+              if "__init__.py" in files}
+    failures, notes = [], []
     started, imported = set(), set()
     for folder, _, files in os.walk(os.path.join(source, "tests")):
         for name in sorted(files):
@@ -162,22 +164,25 @@ def main():
         failures.append(f"the tests start {program}, which the table here does not name with its package")
     for module in sorted(imported - MODULES.keys()):
         failures.append(f"the tests import {module}, which the table here does not name with its package")
+    # One check for each program and module found, one for each row.
+    checks, failed = len(started) + len(imported), len(failures)
     for program, entry in PROGRAMS.items():
         where = program if program.startswith("/") else shutil.which(program)
         where = where if where and os.path.exists(where) else None
+        before = len(failures)
         check_entry(program, entry, where, lists, failures, notes)
-        checked += 1
+        checks, failed = checks + 1, failed + (len(failures) > before)
     for module, entry in MODULES.items():
         spec = importlib.util.find_spec(module)
+        before = len(failures)
         check_entry(module, entry, spec.origin if spec else None, lists, failures, notes)
-        checked += 1
+        checks, failed = checks + 1, failed + (len(failures) > before)
     for note in notes:
         print(note)
     for failure in failures:
         print(f"FAIL: {failure}")
-    print(f"{checked} checked, {len(failures)} failed"
-          f" ({len(started)} programs started and {len(imported)} modules imported by the tests)")
-    return 1 if failures else 0
+    print(f"{checks - failed} passed, {failed} failed")
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
