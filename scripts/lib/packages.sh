@@ -38,7 +38,8 @@ failed_step() {
 # apt_get WHAT ARG...: apt-get ARG... as root, waiting up to APT_LOCK_TIMEOUT
 # for another package manager. apt waits for dpkg's lock itself; the locks of
 # the package lists and the download folder it does not wait for (apt 2.6), so
-# a run that found one of them held is tried again, once a second.
+# a run that found one of them held is tried again, once a second. apt speaks
+# English here, whatever the user's locale, so that its words can be read.
 apt_get() {
     local what=$1 deadline=$((SECONDS + APT_LOCK_TIMEOUT)) start status
     shift
@@ -48,7 +49,7 @@ apt_get() {
         echo "\$ apt-get $*" >>"$DUEL_INSTALL_LOG"
         start=$(($(wc -c <"$DUEL_INSTALL_LOG") + 1))
         status=0
-        as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$APT_LOCK_TIMEOUT" "$@" \
+        as_root env -u LANGUAGE LC_ALL=C.UTF-8 DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$APT_LOCK_TIMEOUT" "$@" \
             >>"$DUEL_INSTALL_LOG" 2>&1 </dev/null || status=$?
         [ "$status" -ne 0 ] || return 0
         if [ "$SECONDS" -lt "$deadline" ] && grep -q '^E: Could not get lock' < <(tail -c +"$start" "$DUEL_INSTALL_LOG"); then

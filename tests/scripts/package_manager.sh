@@ -46,11 +46,16 @@ for i in $(seq 300); do echo "Unpacking package-$i ..."; done
 [ "$1" = update ] || [ -z "${FAKE_APT_FAILS:-}" ] || { echo "E: Unable to locate package"; exit 100; }
 STANDIN
     # take_lock FILE SECONDS: fcntl's lock on FILE, as apt takes it, waiting
-    # up to SECONDS for a holder to let go; the kernel does the waiting.
+    # up to SECONDS for a holder to let go; the kernel does the waiting. Its
+    # refusal is in Polish where the locale says so, as apt's own is.
     cat >"$dir/bin/take_lock" <<'STANDIN'
 #!/usr/bin/env python3
 import fcntl, os, signal, sys
 path, timeout = sys.argv[1], int(sys.argv[2])
+locale = next((os.environ[name] for name in ("LC_ALL", "LC_MESSAGES", "LANG") if os.environ.get(name)), "C")
+if locale.split(".")[0] not in ("C", "POSIX") and os.environ.get("LANGUAGE"):
+    locale = os.environ["LANGUAGE"]
+could_not = "E: Nie udało się uzyskać blokady" if locale.startswith("pl") else "E: Could not get lock"
 with open(path, "w") as lock:
     try:
         fcntl.lockf(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
@@ -58,7 +63,7 @@ with open(path, "w") as lock:
         with open(os.environ["STANDIN_LOCKS"], "a") as found:
             print(f"refused {path}" if timeout == 0 else f"waits for {path}", file=found)
         if timeout == 0:
-            sys.exit(f"E: Could not get lock {path}. It is held by another process")
+            sys.exit(f"{could_not} {path}")
         signal.signal(signal.SIGALRM, lambda *_: sys.exit(f"E: Unable to acquire the lock ({path})"))
         signal.alarm(timeout)
         fcntl.lockf(lock, fcntl.LOCK_EX)
