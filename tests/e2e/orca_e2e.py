@@ -25,11 +25,11 @@ import argparse
 import contextlib
 import sys
 
-from a11y_session import AccessibilityBus
-from orca_session import KEYS, ScreenReader, Session
-from outcome_words import WORDS, description
-from verdict import verdict
-from x11_session import Xvfb
+from harness.a11y_session import AccessibilityBus
+from harness.orca_session import KEYS, ScreenReader, Session
+from harness.outcome_words import WORDS, description
+from harness.verdict import Checks, verdict
+from harness.x11_session import Xvfb
 
 # What a player hears of the board must be its outcome; these words belong to
 # the board alone.
@@ -42,17 +42,16 @@ def board_utterances(said, lang):
     return [u for u in said if any(word in u.text for word in BOARD_WORDS[lang])]
 
 
-def check_span(what, said, wanted, lang, failures, optional=False):
+def check_span(what, said, wanted, lang, checks, optional=False):
     """Within one span of speech: the outcome once (or, where optional, not at
     all), nothing else of the board."""
     board = board_utterances(said, lang)
     heard = [u.text for u in board]
-    if heard != [wanted] and not (optional and not heard):
-        failures.append(f"{what}: of the board Orca spoke {heard}, wanted {wanted!r} once")
+    checks.that(heard == [wanted] or (optional and not heard),
+                f"{what}: of the board Orca spoke {heard}, wanted {wanted!r} once")
     for utterance in board:
         named = sorted({c for c in utterance.text if c in SYMBOLS})
-        if named:
-            failures.append(f"{what}: {utterance.text!r} holds {named}, which are spoken as words")
+        checks.that(not named, f"{what}: {utterance.text!r} holds {named}, which are spoken as words")
 
 
 class Play:
@@ -79,10 +78,10 @@ class Play:
         else:
             print(f"{what}: {rolled}, not spoken")
 
-    def check(self, said, lang, failures):
+    def check(self, said, lang, checks):
         for index, (begin, wanted, what, optional) in enumerate(self.marks):
             end = self.marks[index + 1][0] if index + 1 < len(self.marks) else float("inf")
-            check_span(what, [u for u in said if begin <= u.at < end], wanted, lang, failures, optional)
+            check_span(what, [u for u in said if begin <= u.at < end], wanted, lang, checks, optional)
         if self.latencies:
             ordered = sorted(self.latencies)
             print(f"key to speech: median {1000 * ordered[len(ordered) // 2]:.0f} ms "
@@ -90,7 +89,7 @@ class Play:
 
 
 def run(args):
-    failures = []
+    checks = Checks()
     lang = "pl" if args.lang.startswith("pl") else "en"
     words = WORDS[lang]
     with Xvfb(width=1024, height=768) as x, AccessibilityBus() as bus, contextlib.ExitStack() as stack:
@@ -124,24 +123,23 @@ def run(args):
                     play.mark(reader.orca_started, session.board.outcome, "Orca's restart", optional=True)
                 play.press(number)
             reader.quiet(1.0)
-            play.check(reader.spoken(session.started), lang, failures)
+            play.check(reader.spoken(session.started), lang, checks)
         except (TimeoutError, RuntimeError) as error:
-            failures.append(str(error))
+            checks.fail(str(error))
         finally:
             if session is not None:
                 said = session.close()
-                if said:
-                    failures.append(f"the program said on stderr:\n{said.rstrip()}")
-            if failures and reader is not None:
+                checks.that(not said, f"the program said on stderr:\n{said.rstrip()}")
+            if checks.failed and reader is not None:
                 print("Orca spoke:")
                 for utterance in reader.spoken():
                     print(f"  {utterance}")
-    return verdict(failures)
+    return verdict(checks)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--lang", default="C.UTF-8", help="LANG for the program")
+    parser.add_argument("--lang", default="C.UTF-8", help="the program's locale, set whole (LC_ALL)")
     parser.add_argument("--presses", type=int, default=4)
     parser.add_argument("--reader", choices=("before", "after", "restarted"), default="before")
     parser.add_argument("--repeated", action="store_true")
