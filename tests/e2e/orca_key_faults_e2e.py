@@ -119,11 +119,12 @@ def deaf_seconds(reader, storm, since):
         time.sleep(0.1)
 
 
-def start(x, bus, program, lang):
-    env = qt_accessible_environment(x, bus, LANG=lang)
+def start(x, bus, program, locale):
+    """The program as a user's session starts it: nothing forcing Qt's
+    accessibility on."""
+    env = qt_accessible_environment(x, bus, LC_ALL=locale)
     del env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"]
-    for name in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
-        env.pop(name, None)
+    env.pop("LANGUAGE", None)
     return Program(program, x, env, PATIENCE)
 
 

@@ -96,7 +96,11 @@ class ScreenReader:
 
     def _start(self):
         home = self.bus.home.name
-        env = self.bus.environment(self.x.environment())
+        # The screen reader's own words are read in English, whatever the
+        # caller's locale: set whole, as the program's is.
+        env = {name: value for name, value in self.bus.environment(self.x.environment()).items()
+               if name != "LANGUAGE"}
+        env["LC_ALL"] = "C.UTF-8"
         config = os.path.join(home, "config", "speech-dispatcher")
         shutil.copytree("/etc/speech-dispatcher/modules", os.path.join(config, "modules"))
         with open(os.path.join(config, "speechd.conf"), "w") as conf:
@@ -187,8 +191,10 @@ class ScreenReader:
             if match:
                 hours, minutes, seconds, text, _ = match.groups()
                 at = int(hours) * 3600 + int(minutes) * 60 + float(seconds)
+                # Space at either end is not heard (Orca logs its key echo as
+                # "space ").
                 if at >= since:
-                    said.append(Utterance(at, text))
+                    said.append(Utterance(at, text.strip()))
         return said
 
     def wait_for(self, what, heard, since, timeout=None):
@@ -212,9 +218,11 @@ class Session:
 
     def __init__(self, x, bus, reader, program, lang, timeout):
         self.x, self.reader, self.timeout = x, reader, timeout
-        env = qt_accessible_environment(x, bus, LANG=lang)
-        for name in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
-            env.pop(name, None)
+        env = qt_accessible_environment(x, bus, LC_ALL=lang)
+        # A user's session sets nothing that forces Qt's accessibility on: Qt
+        # finds the screen reader, before or after the window, as it can.
+        del env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"]
+        env.pop("LANGUAGE", None)
         self.started = now()
         self.program = RunningProgram(x, [program], env).start()
         try:
@@ -249,6 +257,20 @@ class Session:
             presses.append((pressed, self.board.outcome, self.spoken_at(pressed, key, words), again))
             if not again:
                 return presses
+
+    def press_once(self, key, words, again=False):
+        """Presses key once; its time, the outcome it rolled and the time Orca
+        began to speak it (None if it did not within the timeout). again: the
+        press rolls the outcome before, and the screen shows no change; so it
+        does where two outcomes in a row match by chance."""
+        pressed = now()
+        self.x.press(key)
+        if not again:
+            try:
+                self.board = self.screen.changed(f"a new board after {key}", self.screen.press_wait)
+            except TimeoutError:
+                pass  # the outcome before, by chance: Orca must say it again all the same
+        return pressed, self.board.outcome, self.spoken_at(pressed, key, words)
 
     def spoken_at(self, pressed, key, words):
         wanted = description(self.board.outcome, words)
