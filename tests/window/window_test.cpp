@@ -635,8 +635,8 @@ void WindowTest::labelsAnswerAsGoneWhileTheirWindowIsDestroyed() {
     }
     QVERIFY(window != nullptr);
     // Connected before Qt's cache of interfaces connects to the same signal,
-    // so that Qt 6.4's cache still holds the labels' interfaces when this
-    // asks. Qt 6.8's lets go of them first, and Qt 6.11's asks them itself.
+    // so that the cache of Qt 6.4 and 6.11 still holds the labels' interfaces
+    // when this asks; Qt 6.8's lets go of them before, and none is asked.
     connect(window, &QObject::destroyed, this, [&labels, &answers] {
         for (const QAccessible::Id id : labels) {
             if (QAccessibleInterface* label = QAccessible::accessibleInterface(id)) {
