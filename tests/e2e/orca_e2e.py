@@ -101,7 +101,7 @@ def run(args):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--lang", default="C.UTF-8", help="LANG for the program")
+    parser.add_argument("--lang", default="C.UTF-8", help="the program's locale, set whole (LC_ALL)")
     parser.add_argument("--presses", type=int, default=4)
     parser.add_argument("--timeout", type=float, default=30.0)
     parser.add_argument("program")
