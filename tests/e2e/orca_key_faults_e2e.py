@@ -53,6 +53,10 @@ BOARD_WORDS = {"en": ("Upper", "Lower"), "pl": ("G\u00f3ra", "D\u00f3\u0142")}
 LOCALES = {"en": "en_US.UTF-8", "pl": "pl_PL.UTF-8"}
 # Presses at a player's pace once the storm is over.
 PACED = 4
+# How long Orca may take to log the keys it was given: after a long stop of
+# the registry it first works through what the program told it meanwhile,
+# which on a loaded machine takes many seconds. Only a hang outlasts it.
+LOG_PATIENCE = 60.0
 
 
 def epoch(of_day):
@@ -106,15 +110,18 @@ class Storm:
 def deaf_seconds(reader, storm, since):
     """The seconds of the storm from since on (each counted from since) in
     which the program sent Orca none of the keys pressed, waiting up to
-    PATIENCE for them: a busy Orca logs late. Also how many key events it was
-    given from since on, and how many presses were made."""
+    LOG_PATIENCE for them: a busy Orca logs late. Also how many key events it
+    was given from since on, and how many presses were made."""
     seconds = int(storm.ended - since)
     made = sum(1 for at in storm.pressed if at >= since)
-    deadline = time.monotonic() + PATIENCE
+    deadline = time.monotonic() + LOG_PATIENCE
     while True:
         heard = heard_after(reader, since)
         deaf = [n for n in range(seconds) if not any(n <= at < n + 1 for at in heard)]
         if not deaf or time.monotonic() > deadline:
+            if not deaf:
+                print(f"Orca had logged keys of every second "
+                      f"{LOG_PATIENCE - (deadline - time.monotonic()):.1f} s after the storm")
             return deaf, len([at for at in heard if at < seconds]), made
         time.sleep(0.1)
 

@@ -70,9 +70,12 @@ void KeyListenersWatch::KeyListenerCameOrWent() {
     Changed();
 }
 
-// Told once every slot of the registry's signal has run, Qt's bridge's too.
+// Told at once, since a key press that reaches the registry meanwhile costs
+// seconds, and again once every slot of the registry's signal has run, Qt's
+// bridge's too, which may have undone it.
 void KeyListenersWatch::Changed() {
     quiet_.start();
+    changing_(true);
     QMetaObject::invokeMethod(
         this, [this] { changing_(quiet_.isActive()); }, Qt::QueuedConnection);
 }
