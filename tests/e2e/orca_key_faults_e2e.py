@@ -34,6 +34,8 @@ from harness.stalling_bus import stopped
 from harness.verdict import Checks, verdict
 from harness.x11_session import Xvfb
 
+# Orca 48 takes keys through the registry, as Orca 43 always does, only
+# where it is told to.
 KEYS_THROUGH_REGISTRY = {"ATSPI_USE_LEGACY_DEVICE": "1"}
 # A player's fastest pace.
 PRESS_GAP = 0.05
