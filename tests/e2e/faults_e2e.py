@@ -6,8 +6,8 @@ an autolaunch: whose dbus-launch hangs), with one that answers too slowly
 for the window to open in time, with a session bus that refuses at once
 (hangs up, or turns the program away), or with
 a platform Qt does not have; its X server going away in the middle of a storm
-of clicks; and a desktop with no session bus, where the program must leave
-nothing behind.
+of clicks, or its window destroyed by another client; and a desktop with no
+session bus, where the program must leave nothing behind.
 
 usage: faults_e2e.py PROGRAM
 """
@@ -345,6 +345,31 @@ def check_server_dies(program, failures):
           f"{endings}")
 
 
+def check_window_destroyed(program, failures):
+    """The window destroyed by another client (XDestroyWindow, as
+    `xdotool windowclose` does), at once as it is mapped and once it is
+    painted: the program ends as after a close, exit code 0 and no word."""
+    for moment in ("as it is mapped", "once painted"):
+        name = f"window destroyed by another client {moment}"
+        with Xvfb() as x, RunningProgram(x, [program]) as running:
+            try:
+                window = running.find_window(WINDOW_WAIT)
+                if moment == "once painted":
+                    x.painted(window)
+                window.destroy()
+                x.display.sync()
+                code = running.wait(WINDOW_WAIT)
+            except (TimeoutError, RuntimeError) as error:
+                failures.append(f"{name}: {error}")
+                continue
+        said = said_lines(running.said)
+        print(f"{name}: exit {code}, said {said}")
+        if code is None:
+            failures.append(f"{name}: the program still ran {WINDOW_WAIT:g} s later, with no window")
+        elif code != 0 or said:
+            failures.append(f"{name}: exit code {code}, said {said}; wanted 0 and nothing")
+
+
 def adopt_orphans():
     """Makes this process the one that a daemon forked by a child is handed to
     when its parent exits, so that it can be found among our children."""
@@ -414,6 +439,7 @@ def main(program):
     check_silent_wayland(program, failures)
     check_unknown_platform(program, failures)
     check_server_dies(program, failures)
+    check_window_destroyed(program, failures)
     check_silent_session_bus(program, failures)
     check_refusing_session_bus(program, failures)
     check_slow_session_bus(program, failures)

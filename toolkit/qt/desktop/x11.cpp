@@ -2,7 +2,11 @@
 
 #include "environment.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -11,6 +15,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -50,11 +55,41 @@ std::string_view Trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
+// Another client may destroy the program's window (XDestroyWindow, as
+// `xdotool windowclose` does); Qt goes on without it, a process no one can
+// see or close. Its end is the close's: the loop ends with 0.
+class EndWhenWindowDestroyed final : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") {
+            return false;
+        }
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        constexpr std::uint8_t kSentByClient = 0x80;
+        if ((event->response_type & ~kSentByClient) == XCB_DESTROY_NOTIFY &&
+            IsTopLevelWindow(static_cast<const xcb_destroy_notify_event_t*>(message)->window)) {
+            QCoreApplication::exit(0);
+        }
+        return false;
+    }
+
+private:
+    // A window Qt destroys itself is no longer its QWindow's by then.
+    static bool IsTopLevelWindow(xcb_window_t window) {
+        const auto windows = QGuiApplication::topLevelWindows();
+        return std::ranges::any_of(windows, [window](const QWindow* shown) {
+            return shown->handle() != nullptr && shown->winId() == window;
+        });
+    }
+};
+
 } // namespace
 
 void WatchX11Connection() {
     if (X11Display() != nullptr) {
         XSetIOErrorHandler(EndForBrokenConnection);
+        static EndWhenWindowDestroyed watch;
+        QCoreApplication::instance()->installNativeEventFilter(&watch);
     }
 }
 
