@@ -5,7 +5,7 @@ socket, over tcp: or nonce-tcp:, once authentication is through, or behind
 an autolaunch: whose dbus-launch hangs), with one that answers too slowly
 for the window to open in time, with a session bus that refuses at once
 (hangs up, or turns the program away), or with
-a platform Qt does not have; its X server going away in the middle of a storm
+a platform Qt does not have, also with Qt's diagnostics asked for; its X server going away in the middle of a storm
 of clicks, or its window destroyed by another client; and a desktop with no
 session bus, where the program must leave nothing behind.
 
@@ -267,6 +267,37 @@ def check_unknown_platform(program, failures):
         failures.append("QT_QPA_PLATFORM=garbage: advises reinstalling")
 
 
+def check_qt_diagnostics(program, failures):
+    """Qt's own diagnostics, asked for as its advice asks: its plugins' search
+    printed before the program's line where the platform cannot start, and
+    the categories QT_LOGGING_RULES turns on, as Qt starts, in a window that
+    opens and closes as usual."""
+    name = "QT_DEBUG_PLUGINS=1, QT_QPA_PLATFORM=bogus"
+    with Xvfb() as x:
+        result = subprocess.run([program], env=x.environment(QT_DEBUG_PLUGINS="1",
+                                                             QT_QPA_PLATFORM="bogus"),
+                                capture_output=True, text=True, timeout=30)
+    lines = said_lines(result.stderr)
+    searched = [line for line in lines if "/platforms" in line]
+    print(f"{name}: exit {result.returncode}, {len(lines)} lines, {len(searched)} of the plugins' "
+          f"folder, the last {lines[-1:]}")
+    if result.returncode != 1 or not lines or "QT_QPA_PLATFORM=bogus" not in lines[-1]:
+        failures.append(f"{name}: exit {result.returncode}, last line {lines[-1:]}; wanted 1 and "
+                        "the program's line naming the platform")
+    if not searched:
+        failures.append(f"{name}: Qt's plugin search did not reach stderr: {lines}")
+    name = "QT_LOGGING_RULES=qt.qpa.*=true"
+    with Xvfb() as x:
+        said = said_lines(open_and_close(program, failures, x,
+                                         x.environment(QT_LOGGING_RULES="qt.qpa.*=true"), name,
+                                         WINDOW_WAIT))
+    loading = [line for line in said if line.startswith("qt.qpa.plugin:")]
+    print(f"{name}: {len(said)} lines, {len(loading)} of qt.qpa.plugin")
+    if not loading:
+        failures.append(f"{name}: Qt's qt.qpa.plugin lines, said as its platform loads, did not "
+                        f"reach stderr: {said}")
+
+
 def ignores_broken_pipes(pid):
     """Whether the process ignores SIGPIPE, so that a write to a server that has
     gone fails instead of killing it."""
@@ -438,6 +469,7 @@ def main(program):
     check_wayland_without_x(program, failures)
     check_silent_wayland(program, failures)
     check_unknown_platform(program, failures)
+    check_qt_diagnostics(program, failures)
     check_server_dies(program, failures)
     check_window_destroyed(program, failures)
     check_silent_session_bus(program, failures)

@@ -2,12 +2,16 @@
 
 // Qt's messages pass through one handler: a notice the table names is dropped
 // or answered by the program, every other message goes on to the handler
-// that was there before, as Qt says it.
+// that was there before, as Qt says it. Where the user asked Qt for its
+// diagnostics (QT_DEBUG_PLUGINS, QT_LOGGING_RULES), nothing is dropped: every
+// message goes on as in any Qt program, and the answers still run.
 
+#include <QRegularExpression>
 #include <QString>
 #include <QtGlobal>
 
 #include <span>
+#include <vector>
 
 namespace vcl {
 
@@ -30,9 +34,22 @@ struct QtNotice {
     void (*answer)() = nullptr;
 };
 
-// The table's first row that the message matches; nullptr where none does.
-const QtNotice* MatchingNotice(std::span<const QtNotice> notices, const char* category,
-                               const QString& text, MessageCircumstances now);
+// The notices, each pattern prepared once.
+class NoticeTable {
+public:
+    explicit NoticeTable(std::span<const QtNotice> notices);
+
+    // The first row that the message matches; nullptr where none does.
+    const QtNotice* Matching(const char* category, const QString& text,
+                             MessageCircumstances now) const;
+
+private:
+    struct Row {
+        const QtNotice* notice;
+        QRegularExpression pattern;
+    };
+    std::vector<Row> rows_;
+};
 
 // Installs the handler, once in the process; notices outlives the program.
 void InstallQtMessageFilter(std::span<const QtNotice> notices);
