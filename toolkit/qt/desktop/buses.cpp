@@ -2,11 +2,9 @@
 // accessibility bus and its registry while the window is made: each is first
 // asked as Qt will reach it, through libdbus, on a thread left to itself where
 // the deadline passes first. That thread gets all it reads as its argument
-// (the addresses, an X connection the main thread opens, dbus-launch's path
-// and environment) and reads no variable, nor do the calls it makes (libdbus
-// reads its own only when misused), so the main thread sets the environment
-// for Qt, before the thread starts or once the wait is over, whether the
-// thread has ended or not.
+// (the addresses, dbus-launch's path and environment) and reads no variable, nor do the calls it
+// makes (libdbus reads its own only when misused), so the main thread sets the environment for Qt,
+// before the thread starts or once the wait is over, whether the thread has ended or not.
 
 #include "buses.h"
 
@@ -24,7 +22,6 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -79,10 +76,10 @@ struct Desktop {
     // The session bus's addresses, in the order libdbus tries them.
     std::vector<std::string> sessionBuses;
     QtAccessibilityBusSearch accessibility;
-    // The X display whose root window may name the accessibility bus, and the
-    // question put to it, once the main thread has connected.
-    std::string x11Display;
-    std::shared_future<std::function<std::string()>> accessibilityBusOfDisplay;
+    // The accessibility bus the X root window names, asked before the
+    // deadline starts: the X server is the window's own, and one too slow
+    // for the deadline is no slower for the window without it.
+    std::string accessibilityBusOfDisplay;
     // Where an autolaunch: address is listed.
     std::optional<DBusLaunch> dbusLaunch;
 };
@@ -186,14 +183,7 @@ bool AccessibilityBusFound(ProbeState& probe, BusClient* session, const Desktop&
     if (session != nullptr && !LauncherAnswered(probe, *session, desktop, sessionAddress)) {
         return false;
     }
-    if (!desktop.accessibilityBusOfDisplay.valid()) {
-        return true;
-    }
-    if (!probe.Asking("the X display " + desktop.x11Display + " did not say" + WithinDeadline() +
-                      " where the accessibility bus is")) {
-        return false;
-    }
-    const std::string address = desktop.accessibilityBusOfDisplay.get()();
+    const std::string& address = desktop.accessibilityBusOfDisplay;
     return address.empty() || AccessibilityBusAnswersOrFailsFast(probe, address);
 }
 
@@ -277,7 +267,7 @@ Desktop DesktopOfEnvironment() {
         desktop.sessionBuses.push_back(*user);
     }
     if (desktop.accessibility.asksX11RootWindow) {
-        desktop.x11Display = Variable("DISPLAY");
+        desktop.accessibilityBusOfDisplay = AccessibilityBusOfDisplay(Variable("DISPLAY"));
     }
     if (std::ranges::any_of(desktop.sessionBuses, [](const std::string& address) {
             return address.starts_with("autolaunch:");
@@ -336,22 +326,14 @@ void PointQtAtProbedBuses(const ProbeState& probe, const std::function<void()>& 
 
 void ChooseBuses(const std::function<void()>& meanwhile,
                  const std::function<void()>& beforeChange) {
+    const Desktop desktop = DesktopOfEnvironment();
     const auto deadline = Clock::now() + kAnswerTimeout;
-    Desktop desktop = DesktopOfEnvironment();
     // Told at once, before anything runs beside this thread.
     if (NamesNoSessionBus(desktop)) {
         GoWithoutSessionBus(beforeChange);
     }
-    std::promise<std::function<std::string()>> display;
-    if (desktop.accessibility.asksX11RootWindow) {
-        desktop.accessibilityBusOfDisplay = display.get_future().share();
-    }
     auto probe = std::make_shared<ProbeState>(deadline);
     std::thread(ProbeBuses, desktop, probe).detach();
-    // While the session bus is asked.
-    if (desktop.accessibility.asksX11RootWindow) {
-        display.set_value(AccessibilityBusOfDisplay(desktop.x11Display));
-    }
     meanwhile();
 
     std::unique_lock lock(probe->mutex);

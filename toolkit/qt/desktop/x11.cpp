@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -114,34 +113,30 @@ std::string XftDotsPerInch() {
                                : std::string(Trimmed(std::string_view(*line).substr(name.size())));
 }
 
-std::function<std::string()> AccessibilityBusOfDisplay(const std::string& name) {
-    Display* opened = XOpenDisplay(name.c_str());
-    if (opened == nullptr) {
-        return [] { return std::string(); };
+std::string AccessibilityBusOfDisplay(const std::string& name) {
+    const std::unique_ptr<Display, decltype(&XCloseDisplay)> display(XOpenDisplay(name.c_str()),
+                                                                     XCloseDisplay);
+    const Atom property =
+        display ? XInternAtom(display.get(), "AT_SPI_BUS", True) : static_cast<Atom>(None);
+    if (property == None) {
+        return {};
     }
-    const std::shared_ptr<Display> display(opened, XCloseDisplay);
-    return [display]() -> std::string {
-        const Atom property = XInternAtom(display.get(), "AT_SPI_BUS", True);
-        if (property == None) {
-            return {};
-        }
-        // Qt's platform reads at most 128 words of it.
-        constexpr long kLongestRead = 128;
-        Atom type = None;
-        int format = 0;
-        unsigned long length = 0;
-        unsigned long left = 0;
-        unsigned char* data = nullptr;
-        const int status = XGetWindowProperty(display.get(), DefaultRootWindow(display.get()),
-                                              property, 0, kLongestRead, False, XA_STRING, &type,
-                                              &format, &length, &left, &data);
-        const std::unique_ptr<unsigned char, decltype(&XFree)> value(data, XFree);
-        if (status != Success || !value || type != XA_STRING || format != 8) {
-            return {};
-        }
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): Xlib's bytes are text
-        return {reinterpret_cast<const char*>(value.get()), length};
-    };
+    // Qt's platform reads at most 128 words of it.
+    constexpr long kLongestRead = 128;
+    Atom type = None;
+    int format = 0;
+    unsigned long length = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    const int status =
+        XGetWindowProperty(display.get(), DefaultRootWindow(display.get()), property, 0,
+                           kLongestRead, False, XA_STRING, &type, &format, &length, &left, &data);
+    const std::unique_ptr<unsigned char, decltype(&XFree)> value(data, XFree);
+    if (status != Success || !value || type != XA_STRING || format != 8) {
+        return {};
+    }
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): Xlib's bytes are text
+    return {reinterpret_cast<const char*>(value.get()), length};
 }
 
 } // namespace vcl
