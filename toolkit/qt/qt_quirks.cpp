@@ -100,26 +100,35 @@ bool keysStoppedWaitingTold = false;
 
 // The bridge's key filters on the application are its application adaptors,
 // found by their class's name (6.4, 6.8), children of the device event
-// controller. Without them key presses no longer wait for the registry.
-void LetKeysWaitForRegistry(bool wait) {
-    if (wait == keysWaitForRegistry) {
-        return;
-    }
-    keysWaitForRegistry = wait;
+// controller. Without them key presses no longer wait for the registry. How
+// many were found: none on a Qt that renamed them, where nothing changes.
+int SetBridgeKeyFilters(bool wait) {
     const QObject* bridge =
         BridgeConnection().objectRegisteredAt(QLatin1String(kDeviceEventController));
     const QList<QObject*> parts =
         bridge == nullptr ? QList<QObject*>() : bridge->findChildren<QObject*>();
+    int found = 0;
     for (QObject* part : parts) {
         if (std::strcmp(part->metaObject()->className(), "QSpiApplicationAdaptor") != 0) {
             continue;
         }
+        ++found;
         if (wait) {
             QCoreApplication::instance()->installEventFilter(part);
         } else {
             QCoreApplication::instance()->removeEventFilter(part);
         }
     }
+    return found;
+}
+
+// Told only where presses did stop waiting: a Qt whose adaptors go by
+// another name keeps them waiting, and the program says nothing.
+void LetKeysWaitForRegistry(bool wait) {
+    if (wait == keysWaitForRegistry || SetBridgeKeyFilters(wait) == 0) {
+        return;
+    }
+    keysWaitForRegistry = wait;
     // Said once in all, however often the registry comes and goes.
     if (!wait && !keysStoppedWaitingTold) {
         keysStoppedWaitingTold = true;
@@ -163,7 +172,9 @@ void SendDescriptionChanged(QWidget& widget, const QString& words) {
 // waiting for it; its late answer (it only waited for a stopped screen reader)
 // gives them back.
 void CheckKeysReachScreenReaders() {
-    if (registryPingPending) {
+    // The bridge said it of its own connection: a Qt that names it otherwise
+    // has none here to ask on.
+    if (registryPingPending || BridgeConnection().name().isEmpty()) {
         return;
     }
     registryPingPending = true;
