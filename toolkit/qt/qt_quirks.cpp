@@ -159,8 +159,8 @@ void SendDescriptionChanged(QWidget& widget, const QString& words) {
     if (QLibraryInfo::version() >= QVersionNumber(6, 8)) {
         QAccessibleEvent event(&widget, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&event);
-    } else {
-        SendHandBuiltDescriptionChange(*QAccessible::queryAccessibleInterface(&widget), words);
+    } else if (QAccessibleInterface* object = QAccessible::queryAccessibleInterface(&widget)) {
+        SendHandBuiltDescriptionChange(*object, words);
     }
 }
 

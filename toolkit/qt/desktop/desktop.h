@@ -9,11 +9,24 @@
 // hanging or aborting.
 //
 // The door is StartQtOnDesktop, called once on the main thread before any Qt
-// object exists. It sets the variables Qt reads (QT_QPA_PLATFORM, QT_FONT_DPI,
-// DBUS_SESSION_BUS_ADDRESS, AT_SPI_BUS_ADDRESS, QT_NO_XDG_DESKTOP_PORTAL) on
-// that thread before Qt starts, and installs the one handler of Qt's messages.
-// While the buses are asked and Qt starts, fontconfig loads its configuration
-// on a thread of its own, joined before any variable changes, Qt's included.
+// object exists. Besides making the QApplication, it:
+// - sets the variables Qt reads (QT_QPA_PLATFORM, QT_FONT_DPI,
+//   DBUS_SESSION_BUS_ADDRESS, AT_SPI_BUS_ADDRESS, QT_NO_XDG_DESKTOP_PORTAL)
+//   on that thread before Qt starts;
+// - ignores SIGPIPE for the whole process;
+// - installs the one handler of Qt's messages, and libwayland's log handler,
+//   which passes libwayland's complaints to it;
+// - on X11, installs Xlib's I/O error handler and a native event filter: a
+//   broken X connection ends the program with one line and _Exit(1), a
+//   window destroyed by another client ends Qt's loop with 0;
+// - ends the program with one line and _Exit(1) where no platform can start
+//   (no display, a compositor that does not answer and no X server, a
+//   platform Qt does not have);
+// - sets Qt::AA_Use96Dpi where the screen's dpi is one no screen has;
+// - leaves a thread asking the buses running past the deadline where they
+//   did not answer, and a dbus-launch it started killed there; while the
+//   buses are asked and Qt starts, fontconfig loads its configuration on a
+//   thread of its own, joined before any variable changes, Qt's included.
 
 #include "deadline.h"
 

@@ -13,14 +13,14 @@
 // Xlib's macros clash with Qt's names: it comes last.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
+#include <type_traits>
 
 namespace vcl {
 
@@ -43,15 +43,6 @@ int EndForBrokenConnection(Display*) {
     TellUser(std::string("the X11 connection broke (DISPLAY=") +
              (display == nullptr ? "" : display) + "); the X server has gone");
     std::_Exit(1);
-}
-
-std::string_view Trimmed(std::string_view text) {
-    constexpr std::string_view blanks = " \t";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
 // Another client may destroy the program's window (XDestroyWindow, as
@@ -99,18 +90,22 @@ bool X11ConnectionFailed() {
 }
 
 // Xlib read the resources when it connected; looking costs no round trip.
+// Read by Xlib's own resource manager, as Qt reads them.
 std::string XftDotsPerInch() {
     Display* display = X11Display();
     const char* resources = display == nullptr ? nullptr : XResourceManagerString(display);
     if (resources == nullptr) {
         return {};
     }
-    constexpr std::string_view name = "Xft.dpi:";
-    const std::vector<std::string> lines = EntriesOf(resources, '\n');
-    const auto line = std::ranges::find_if(
-        lines, [name](const std::string& entry) { return entry.starts_with(name); });
-    return line == lines.end() ? std::string()
-                               : std::string(Trimmed(std::string_view(*line).substr(name.size())));
+    const std::unique_ptr<std::remove_pointer_t<XrmDatabase>, decltype(&XrmDestroyDatabase)>
+        database(XrmGetStringDatabase(resources), XrmDestroyDatabase);
+    char* type = nullptr;
+    XrmValue value{};
+    if (!database || XrmGetResource(database.get(), "Xft.dpi", "Xft.Dpi", &type, &value) == False ||
+        value.addr == nullptr) {
+        return {};
+    }
+    return value.addr;
 }
 
 std::string AccessibilityBusOfDisplay(const std::string& name) {
