@@ -198,8 +198,8 @@ def check_slow_session_bus(program, failures):
                         "session bus answering 0.48 s late", "too slowly", failures)
 
 
-# Runs the program with a stand-in over /usr/bin/dbus-launch too, which
-# libdbus runs before any dbus-launch on PATH, in a mount namespace of its own.
+# Runs the program with a stand-in over /usr/bin/dbus-launch, which libdbus
+# runs, in a mount namespace of its own.
 HANGING_LAUNCH = """#!/bin/sh
 exec unshare --mount sh -c \
     '[ ! -e /usr/bin/dbus-launch ] || mount --bind "$0" /usr/bin/dbus-launch; exec "$1"' \
@@ -214,34 +214,55 @@ def can_mount_privately():
         ["unshare", "--mount", "true"], capture_output=True, check=False).returncode == 0
 
 
+def still_running(pid):
+    """Whether pid runs, a zombie aside."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
 def check_hanging_autolaunch(program, failures):
-    """autolaunch: with a dbus-launch that never answers, first on PATH and,
-    where a mount namespace can be had, over /usr/bin/dbus-launch: the window
-    opens, held to the deadline, and the line names the session bus."""
+    """autolaunch: with a dbus-launch that never answers, over
+    /usr/bin/dbus-launch, where libdbus runs it, in a mount namespace of the
+    program's own: the window opens, held to the deadline, the line names the
+    session bus, and once the program has ended neither the hung dbus-launch
+    nor the process it started runs on."""
+    if not can_mount_privately():
+        print("autolaunch: with a dbus-launch that hangs: not tried, since libdbus runs "
+              "/usr/bin/dbus-launch alone, and no private mount can stand in for it here")
+        return
     with tempfile.TemporaryDirectory() as folder, Xvfb() as x:
         launched = os.path.join(folder, "launched")
         stand_in = os.path.join(folder, "dbus-launch")
-        scripts = [(stand_in, f"#!/bin/sh\necho $$ >> {launched}\nexec sleep 600\n")]
-        started = program
-        if can_mount_privately():
-            started = os.path.join(folder, "duel-with-hanging-dbus-launch")
-            scripts.append((started, HANGING_LAUNCH.format(stand_in=stand_in,
-                                                           program=os.path.abspath(program))))
+        started = os.path.join(folder, "duel-with-hanging-dbus-launch")
+        scripts = [(stand_in, f"#!/bin/sh\necho $$ >> {launched}\nsleep 600 &\n"
+                              f"echo $! >> {launched}\nwait\n"),
+                   (started, HANGING_LAUNCH.format(stand_in=stand_in,
+                                                   program=os.path.abspath(program)))]
         for path, text in scripts:
             with open(path, "w") as out:
                 out.write(text)
             os.chmod(path, 0o755)
-        env = x.environment(DBUS_SESSION_BUS_ADDRESS="autolaunch:",
-                            PATH=f"{folder}:{os.environ['PATH']}")
-        name = "autolaunch: with a dbus-launch that hangs" + \
-            (", on PATH and over /usr/bin" if started != program else ", on PATH")
+        env = x.environment(DBUS_SESSION_BUS_ADDRESS="autolaunch:")
+        name = "autolaunch: with a dbus-launch that hangs"
+        pids = []
         try:
             check_start(started, x, env, name, "session bus", failures)
+            with contextlib.suppress(FileNotFoundError), open(launched) as written:
+                pids = [int(pid) for pid in written.read().split()]
+            left = [pid for pid in pids if still_running(pid)]
+            print(f"{name}: dbus-launch and its child {pids}, running after the program's end {left}")
+            if not pids:
+                failures.append(f"{name}: the stand-in dbus-launch never ran")
+            if left:
+                failures.append(f"{name}: the hung dbus-launch, or what it started, outlived the "
+                                f"program: {left}")
         finally:
-            with contextlib.suppress(FileNotFoundError), open(launched) as pids:
-                for pid in pids.read().split():
-                    with contextlib.suppress(ProcessLookupError):
-                        os.kill(int(pid), signal.SIGKILL)
+            for pid in pids:
+                with contextlib.suppress(ProcessLookupError):
+                    os.kill(pid, signal.SIGKILL)
 
 
 def check_runs_quietly(program, failures, x, env, name):

@@ -195,10 +195,6 @@ void CheckKeysReachScreenReaders() {
     });
 }
 
-bool QtClearsStartupToken() {
-    return Variable("DESKTOP_STARTUP_ID") != nullptr;
-}
-
 QtAccessibilityBusSearch WhereQtSeeksAccessibilityBus() {
     QtAccessibilityBusSearch search;
     if (const char* address = Variable("AT_SPI_BUS_ADDRESS"); IsSet(address)) {

@@ -46,12 +46,6 @@ struct QtAccessibilityBusSearch {
 };
 QtAccessibilityBusSearch WhereQtSeeksAccessibilityBus();
 
-// Whether Qt takes a launcher's startup token out of the environment while
-// QApplication is made: the xcb platform's connection unsets DESKTOP_STARTUP_ID
-// (seen in 6.4). Wayland's XDG_ACTIVATION_TOKEN is unset only later, as a
-// window is activated (6.4) or a link opened (6.8).
-bool QtClearsStartupToken();
-
 // How many answers of the session bus Qt's own connection waits for on the
 // main thread before the window shows: a bus answering each call 0.1 s and
 // 0.48 s late held Qt 6.4's window about three answers past the probe's end.

@@ -2,6 +2,7 @@
 
 #include "buses.h"
 #include "dots_per_inch.h"
+#include "environment.h"
 #include "platform.h"
 #include "qt_messages.h"
 #include "qt_quirks.h"
@@ -9,31 +10,28 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <clocale>
 #include <csignal>
-#include <thread>
+#include <string>
 
 namespace vcl {
 
 namespace {
 
 // Qt's first look at the fonts loads fontconfig's configuration, which takes
-// longer than the buses take to answer: it is loaded meanwhile, and on while
-// Qt starts, on a thread of its own. That thread reads the environment, so it
-// is joined before a variable changes, and it keeps a locale of its own, which
-// Qt's setting the locale as it starts leaves alone.
-std::jthread LoadFontConfiguration() {
-    return std::jthread([] {
-        const locale_t plain = newlocale(LC_ALL_MASK, "C", nullptr);
-        if (plain != nullptr) {
-            uselocale(plain);
-        }
-        static_cast<void>(FcInit());
-        if (plain != nullptr) {
-            uselocale(LC_GLOBAL_LOCALE);
-            freelocale(plain);
-        }
-    });
+// longer than the buses take to answer: it is loaded meanwhile, on this
+// thread, before Qt sets the locale as it starts.
+void LoadFontConfiguration() {
+    static_cast<void>(FcInit());
+}
+
+// What the buses came to, told and set for Qt, here alone.
+void Apply(const BusesAnswer& answer) {
+    for (const std::string& line : answer.told) {
+        TellUser(line);
+    }
+    for (const auto& [name, value] : answer.variables) {
+        SetVariable(name.c_str(), value.c_str());
+    }
 }
 
 } // namespace
@@ -45,20 +43,7 @@ QtOnDesktop StartQtOnDesktop(int& argc, char** argv) {
     static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
     CheckFontDpiSetting();
     ChoosePlatform();
-    // Started once the environment is read for the buses' probe and the X
-    // connection it asks is open, which fontconfig's loading beside it slowed
-    // by a millisecond or two; joined at the end, once Qt has started, if not
-    // before.
-    std::jthread fontconfig;
-    const auto finishFontConfiguration = [&fontconfig] {
-        if (fontconfig.joinable()) {
-            fontconfig.join();
-        }
-    };
-    ChooseBuses([&fontconfig] { fontconfig = LoadFontConfiguration(); }, finishFontConfiguration);
-    if (QtClearsStartupToken()) {
-        finishFontConfiguration();
-    }
+    Apply(AskBuses(LoadFontConfiguration));
     InstallQtMessageFilter(QtNotices());
     PassWaylandComplaintsToQt();
     QtOnDesktop qt;

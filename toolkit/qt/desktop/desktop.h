@@ -23,10 +23,10 @@
 //   (no display, a compositor that does not answer and no X server, a
 //   platform Qt does not have);
 // - sets Qt::AA_Use96Dpi where the screen's dpi is one no screen has;
-// - leaves a thread asking the buses running past the deadline where they
-//   did not answer, and a dbus-launch it started killed there; while the
-//   buses are asked and Qt starts, fontconfig loads its configuration on a
-//   thread of its own, joined before any variable changes, Qt's included.
+// - forks a child that asks the buses, killed with its process group (a
+//   dbus-launch it started included) where it has not answered by the
+//   deadline, and reaped before Qt starts; meanwhile loads fontconfig's
+//   configuration. It starts no thread.
 
 #include "deadline.h"
 
