@@ -1,8 +1,5 @@
 #include "qt_quirks.h"
 
-#include "environment.h"
-#include "platform.h"
-
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -28,13 +25,6 @@ namespace {
 constexpr MessageCircumstances kAlways{};
 
 constexpr std::array kQtNotices{
-    // A platform plugin that cannot start ends Qt with an abort and advice to
-    // reinstall (6.4, 6.8, 6.11): the program says why in one line instead.
-    QtNotice{nullptr, ".*", {.qtStarting = true, .fatal = true}, EndForFailedPlatform},
-    // While Qt starts, its platform plugins' complaints (some, like
-    // Wayland's, under no category) and its note that the session has no
-    // XDG_RUNTIME_DIR: what matters of them the program says itself.
-    QtNotice{nullptr, ".*", {.qtStarting = true}, nullptr},
     // Qt 6.8's AT-SPI bridge sends no event for a destroyed window; Orca 48
     // asks for it anyway, and learns of closed windows by other events.
     QtNotice{"qt.accessibility.atspi", R"(Subscription string not handled: "Window:Destroy:")",
@@ -45,12 +35,6 @@ constexpr std::array kQtNotices{
         "qt.accessibility.atspi",
         R"(AtSpiAdaptor::applicationInterface does not implement "GetApplicationBusAddress" "/org/a11y/atspi/accessible/root")",
         kAlways, nullptr},
-    // A window's shared-memory image asked of an X server that has just gone
-    // (6.4, 6.8); the broken connection itself is told in one line.
-    QtNotice{"qt.qpa.xcb",
-             R"(xcb_shm_create_segment\(\) failed for size \d+)",
-             {.x11ConnectionFailed = true},
-             nullptr},
     // Qt's bridge (6.4, 6.8) says this of every key press its screen readers'
     // bus did not take in time, twice a press, for as long as that lasts.
     QtNotice{"default", "QSpiApplication::keyEventError .*", kAlways, CheckKeysReachScreenReaders},
@@ -193,17 +177,6 @@ void CheckKeysReachScreenReaders() {
         call->deleteLater();
         LetKeysWaitForRegistry(!call->isError());
     });
-}
-
-QtAccessibilityBusSearch WhereQtSeeksAccessibilityBus() {
-    QtAccessibilityBusSearch search;
-    if (const char* address = Variable("AT_SPI_BUS_ADDRESS"); IsSet(address)) {
-        search.address = address;
-    }
-    // Without a display Qt's X11 platform fails before the bridge asks anything.
-    search.asksX11RootWindow = search.address.empty() && QtOpensX11() && IsSet(Variable("DISPLAY"));
-    search.alwaysOn = Variable("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") != nullptr;
-    return search;
 }
 
 } // namespace vcl

@@ -10,7 +10,7 @@
 #include "child_probe.h"
 #include "deadline.h"
 #include "environment.h"
-#include "qt_quirks.h"
+#include "qt_start.h"
 #include "x11.h"
 
 #include <dbus/dbus.h>

@@ -5,12 +5,12 @@
 #include "environment.h"
 #include "platform.h"
 #include "qt_messages.h"
-#include "qt_quirks.h"
 #include "x11.h"
 
 #include <fontconfig/fontconfig.h>
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 
 namespace vcl {
@@ -36,7 +36,12 @@ void Apply(const BusesAnswer& answer) {
 
 } // namespace
 
-QtOnDesktop StartQtOnDesktop(int& argc, char** argv) {
+void TellUser(const std::string& sentence) {
+    // Nothing is left to do if stderr itself fails.
+    static_cast<void>(std::fprintf(stderr, "duel: %s\n", sentence.c_str()));
+}
+
+QtOnDesktop StartQtOnDesktop(int& argc, char** argv, std::span<const QtNotice> toolkitNotices) {
     // A display server that goes away while Qt writes to it would end the
     // program with a signal and no word; ignored, the write fails and Qt's
     // error path reports the broken connection.
@@ -44,7 +49,7 @@ QtOnDesktop StartQtOnDesktop(int& argc, char** argv) {
     CheckFontDpiSetting();
     ChoosePlatform();
     Apply(AskBuses(LoadFontConfiguration));
-    InstallQtMessageFilter(QtNotices());
+    InstallQtMessageFilter(toolkitNotices);
     PassWaylandComplaintsToQt();
     QtOnDesktop qt;
     SetQtStarting(true);

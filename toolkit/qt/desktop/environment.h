@@ -1,11 +1,10 @@
 #pragma once
 
-// The process's environment, read and set by name, and its one line to the
-// user on stderr.
+// The process's environment, read and set by name.
 
-#include <cstdio>
+#include "desktop.h"
+
 #include <cstdlib>
-#include <string>
 
 namespace vcl {
 
@@ -22,12 +21,6 @@ inline bool IsSet(const char* value) {
 // Only before Qt starts.
 inline void SetVariable(const char* name, const char* value) {
     setenv(name, value, 1); // NOLINT(concurrency-mt-unsafe): one thread yet
-}
-
-// One line on stderr, after the program's name.
-inline void TellUser(const std::string& sentence) {
-    // Nothing is left to do if stderr itself fails.
-    static_cast<void>(std::fprintf(stderr, "duel: %s\n", sentence.c_str()));
 }
 
 } // namespace vcl

@@ -1,6 +1,7 @@
 #include "qt_messages.h"
 
 #include "environment.h"
+#include "qt_start.h"
 #include "x11.h"
 
 #include <QCoreApplication>
@@ -68,10 +69,12 @@ void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QS
 
 } // namespace
 
-NoticeTable::NoticeTable(std::span<const QtNotice> notices) {
-    rows_.reserve(notices.size());
-    for (const QtNotice& notice : notices) {
-        rows_.push_back({&notice, WholeText(notice.pattern)});
+NoticeTable::NoticeTable(std::span<const QtNotice> first, std::span<const QtNotice> then) {
+    rows_.reserve(first.size() + then.size());
+    for (const auto notices : {first, then}) {
+        for (const QtNotice& notice : notices) {
+            rows_.push_back({&notice, WholeText(notice.pattern)});
+        }
     }
 }
 
@@ -84,9 +87,9 @@ const QtNotice* NoticeTable::Matching(const char* category, const QString& text,
     return found == rows_.end() ? nullptr : found->notice;
 }
 
-void InstallQtMessageFilter(std::span<const QtNotice> notices) {
-    [[maybe_unused]] static const bool installed = [notices] {
-        static const NoticeTable table(notices);
+void InstallQtMessageFilter(std::span<const QtNotice> toolkitNotices) {
+    [[maybe_unused]] static const bool installed = [toolkitNotices] {
+        static const NoticeTable table(DesktopNotices(), toolkitNotices);
         filteredNotices = &table;
         passEverything = DiagnosticsAsked();
         // Kept before the filter is in place, so that a message from any

@@ -14,7 +14,8 @@
 //   DBUS_SESSION_BUS_ADDRESS, AT_SPI_BUS_ADDRESS, QT_NO_XDG_DESKTOP_PORTAL)
 //   on that thread before Qt starts;
 // - ignores SIGPIPE for the whole process;
-// - installs the one handler of Qt's messages, and libwayland's log handler,
+// - installs the one handler of Qt's messages (qt_messages.h), and
+//   libwayland's log handler,
 //   which passes libwayland's complaints to it;
 // - on X11, installs Xlib's I/O error handler and a native event filter: a
 //   broken X connection ends the program with one line and _Exit(1), a
@@ -28,13 +29,37 @@
 //   deadline, and reaped before Qt starts; meanwhile loads fontconfig's
 //   configuration. It starts no thread.
 
-#include "deadline.h"
-
 #include <QApplication>
 
+#include <chrono>
 #include <memory>
+#include <span>
+#include <string>
 
 namespace vcl {
+
+// How long the desktop's servers may take to answer, the buses all told,
+// before they count as absent.
+inline constexpr std::chrono::milliseconds kAnswerTimeout{1000};
+
+// What is true when one of Qt's messages arrives; a notice counts only where
+// every circumstance it names holds.
+struct MessageCircumstances {
+    bool qtStarting = false;          // while QApplication is being made
+    bool fatal = false;               // a fatal message
+    bool x11ConnectionFailed = false; // once the X connection failed, told in a line of its own
+};
+
+// One of Qt's notices, as the program meets it.
+struct QtNotice {
+    const char* category = nullptr; // nullptr for any
+    const char* pattern = nullptr;  // the whole text, as a regular expression
+    MessageCircumstances when;
+    // nullptr: the message is dropped. Else it is dropped and this runs: at
+    // once while Qt starts (a fatal message ends the program there), later
+    // on the main thread once it has.
+    void (*answer)() = nullptr;
+};
 
 // Qt, started on what the desktop offers.
 struct QtOnDesktop {
@@ -44,7 +69,11 @@ struct QtOnDesktop {
     double dotsPerInch = 96.0;
 };
 
-// argc and argv outlive the application, as QApplication requires.
-QtOnDesktop StartQtOnDesktop(int& argc, char** argv);
+// argc and argv outlive the application, as QApplication requires; the
+// toolkit's own notices of Qt's, after the desktop's, outlive the program.
+QtOnDesktop StartQtOnDesktop(int& argc, char** argv, std::span<const QtNotice> toolkitNotices);
+
+// One line on stderr, after the program's name.
+void TellUser(const std::string& sentence);
 
 } // namespace vcl
