@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace {
 
 // Qt keeps the session bus connection it opens under the name the close's
@@ -19,9 +21,9 @@ TEST(QtPrivateNames, SessionBusConnectionIsFoundOnceQtOpensIt) {
     // kept by its name all the same, as one to a bus that has gone is.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     int argc = 1;
-    char name[] = "toolkit_tests";
-    char* argv[] = {name, nullptr};
-    const QCoreApplication application(argc, argv);
+    std::array<char, 14> name{"toolkit_tests"};
+    std::array<char*, 2> argv{name.data(), nullptr};
+    const QCoreApplication application(argc, argv.data());
     EXPECT_TRUE(vcl::SessionBusQtOpened().name().isEmpty());
     static_cast<void>(QDBusConnection::sessionBus());
     EXPECT_FALSE(vcl::SessionBusQtOpened().name().isEmpty());

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 
 namespace vcl {
 
@@ -71,11 +72,11 @@ void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QS
 
 NoticeTable::NoticeTable(std::span<const QtNotice> first, std::span<const QtNotice> then) {
     rows_.reserve(first.size() + then.size());
-    for (const auto notices : {first, then}) {
-        for (const QtNotice& notice : notices) {
-            rows_.push_back({&notice, WholeText(notice.pattern)});
-        }
-    }
+    const auto prepared = [](const QtNotice& notice) {
+        return Row{&notice, WholeText(notice.pattern)};
+    };
+    std::ranges::transform(first, std::back_inserter(rows_), prepared);
+    std::ranges::transform(then, std::back_inserter(rows_), prepared);
 }
 
 const QtNotice* NoticeTable::Matching(const char* category, const QString& text,
