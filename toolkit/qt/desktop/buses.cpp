@@ -209,10 +209,10 @@ void ProbeBuses(const Desktop& desktop, const Probe& probe) {
 }
 
 // In the parent: the state the reports come to.
-ProbeState StateOf(const ChildAnswer& answer, const std::string& sessionBus) {
+ProbeState StateOf(const std::vector<Report>& reports, const std::string& sessionBus) {
     ProbeState state;
     state.leftOut = DidNotAnswer("the session bus at " + sessionBus);
-    for (const Report& report : answer.reports) {
+    for (const Report& report : reports) {
         if (report.kind == kAsking) {
             state.leftOut = report.first;
             state.leftOutSessionBus = report.flag;
@@ -296,15 +296,20 @@ BusesAnswer AnswerOf(const ProbeState& probe) {
 
 } // namespace
 
-BusesAnswer AskBuses(const std::function<void()>& meanwhile) {
+BusesQuestion::BusesQuestion() {
     const Desktop desktop = DesktopOfEnvironment();
-    const auto deadline = Clock::now() + kAnswerTimeout;
-    const ChildAnswer answer = AskInChild(
-        [&desktop, deadline](const Tell& tell) {
-            ProbeBuses(desktop, Probe{tell, deadline});
-        },
-        meanwhile, deadline);
-    return AnswerOf(StateOf(answer, desktop.sessionBus));
+    sessionBus_ = desktop.sessionBus;
+    if (sessionBus_.empty() || sessionBus_ == kNoBus) {
+        GoWithoutSessionBus(foreseen_);
+    }
+    deadline_ = Clock::now() + kAnswerTimeout;
+    child_.emplace([&desktop, deadline = deadline_](const Tell& tell) {
+        ProbeBuses(desktop, Probe{tell, deadline});
+    });
+}
+
+BusesAnswer BusesQuestion::Answer() {
+    return AnswerOf(StateOf(child_->Await(deadline_), sessionBus_));
 }
 
 } // namespace vcl

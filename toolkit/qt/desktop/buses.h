@@ -2,7 +2,10 @@
 
 // The session bus and the accessibility bus, as Qt will reach them.
 
-#include <functional>
+#include "child_probe.h"
+#include "deadline.h"
+
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,15 +14,30 @@ namespace vcl {
 
 // What Qt is to be given, and what the user is told.
 struct BusesAnswer {
-    // Each variable Qt reads that is to be set, with its value, in order.
+    // Each variable Qt reads, with the value it is to have, in order.
     std::vector<std::pair<std::string, std::string>> variables;
     std::vector<std::string> told;
 };
 
-// Asks the session bus that answers, or none, and the accessibility bus that
-// answers, or none, all within kAnswerTimeout, in a child process abandoned
-// whole at the deadline; meanwhile runs on the calling thread while they are
-// asked. Only while the program has one thread.
-BusesAnswer AskBuses(const std::function<void()>& meanwhile);
+// The session bus that answers, or none, and the accessibility bus that
+// answers, or none, asked as Qt will reach them, all within kAnswerTimeout,
+// in a child process abandoned whole at the deadline (child_probe.h).
+class BusesQuestion {
+public:
+    // Asks. Only while the program has one thread.
+    BusesQuestion();
+
+    // What the answer will hold whatever the buses say: where the desktop
+    // names no session bus, Qt goes without.
+    const BusesAnswer& Foreseen() const { return foreseen_; }
+    // Waits for the answer until the deadline.
+    BusesAnswer Answer();
+
+private:
+    BusesAnswer foreseen_;
+    std::string sessionBus_;
+    Clock::time_point deadline_;
+    std::optional<ChildProbe> child_;
+};
 
 } // namespace vcl

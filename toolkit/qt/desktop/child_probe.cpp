@@ -14,6 +14,9 @@ namespace vcl {
 
 namespace {
 
+// The child's last report, after everything ask told.
+constexpr char kToldAll = '.';
+
 // A report on the pipe: its kind, its flag, then each text ended by a NUL.
 std::string Encoded(const Report& report) {
     std::string bytes{report.kind, report.flag ? '1' : '0'};
@@ -50,9 +53,9 @@ void TakeReports(std::string& read, std::vector<Report>& reports) {
     }
 }
 
-// What the child tells until it closes the pipe; false where the deadline
-// came first.
-bool ReadUntilClosed(int from, Clock::time_point deadline, std::vector<Report>& reports) {
+// What the child tells until it has told all; false where the deadline, or
+// the child's end, came first.
+bool ReadUntilToldAll(int from, Clock::time_point deadline, std::vector<Report>& reports) {
     std::string read;
     std::array<char, 4096> chunk{};
     while (true) {
@@ -69,51 +72,67 @@ bool ReadUntilClosed(int from, Clock::time_point deadline, std::vector<Report>& 
             continue;
         }
         if (count <= 0) {
-            return true;
+            return false;
         }
         read.append(chunk.data(), static_cast<std::size_t>(count));
         TakeReports(read, reports);
+        if (!reports.empty() && reports.back().kind == kToldAll) {
+            reports.pop_back();
+            return true;
+        }
     }
 }
 
 } // namespace
 
-ChildAnswer AskInChild(const std::function<void(const Tell&)>& ask,
-                       const std::function<void()>& meanwhile, Clock::time_point deadline) {
-    ChildAnswer answer;
+ChildProbe::ChildProbe(const std::function<void(const Tell&)>& ask) {
     std::array<int, 2> ends{};
     if (pipe2(ends.data(), O_CLOEXEC) != 0) {
-        meanwhile();
-        return answer;
+        return;
     }
-    const pid_t child = fork();
-    if (child == 0) {
+    child_ = fork();
+    if (child_ == 0) {
         setpgid(0, 0);
         close(ends[0]);
-        ask([to = ends[1]](const Report& report) { WriteAll(to, Encoded(report)); });
+        const Tell tell = [to = ends[1]](const Report& report) { WriteAll(to, Encoded(report)); };
+        ask(tell);
+        tell({kToldAll, false, "", ""});
         // Nothing of the parent's is flushed or torn down here.
         _exit(0);
     }
     close(ends[1]);
-    if (child > 0) {
-        // Also here, so that the group exists before it may be killed.
-        setpgid(child, child);
+    if (child_ < 0) {
+        close(ends[0]);
+        return;
     }
-    meanwhile();
-    const bool closed = child > 0 && ReadUntilClosed(ends[0], deadline, answer.reports);
-    close(ends[0]);
-    if (child <= 0) {
-        return answer;
+    // Also here, so that the group exists before it may be killed.
+    setpgid(child_, child_);
+    from_ = ends[0];
+}
+
+std::vector<Report> ChildProbe::Await(Clock::time_point deadline) {
+    std::vector<Report> reports;
+    if (from_ >= 0) {
+        toldAll_ = ReadUntilToldAll(from_, deadline, reports);
+        close(from_);
+        from_ = -1;
     }
-    if (!closed) {
-        kill(-child, SIGKILL);
-        kill(child, SIGKILL);
+    return reports;
+}
+
+ChildProbe::~ChildProbe() {
+    if (from_ >= 0) {
+        close(from_);
     }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    if (child_ <= 0) {
+        return;
     }
-    answer.finished = closed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return answer;
+    if (!toldAll_) {
+        kill(-child_, SIGKILL);
+        kill(child_, SIGKILL);
+    }
+    while (waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+    }
 }
 
 } // namespace vcl

@@ -7,6 +7,8 @@
 
 #include "deadline.h"
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,19 +23,28 @@ struct Report {
     std::string second;
 };
 
-// What the child told, and whether it ended on its own before the deadline.
-struct ChildAnswer {
-    std::vector<Report> reports;
-    bool finished = false;
-};
-
 // How the child tells the parent one step.
 using Tell = std::function<void(const Report&)>;
 
-// Forks, runs ask in the child, and meanwhile in the parent; then waits for
-// the child until deadline, killing its process group if it has not ended.
-// Only while the program has one thread: the child runs on.
-ChildAnswer AskInChild(const std::function<void(const Tell&)>& ask,
-                       const std::function<void()>& meanwhile, Clock::time_point deadline);
+// The child, from its fork to its reaping.
+class ChildProbe {
+public:
+    // Forks, and runs ask in the child. Only while the program has one
+    // thread: the child runs on.
+    explicit ChildProbe(const std::function<void(const Tell&)>& ask);
+    // Kills the child's process group where it has not told all by then, and
+    // reaps the child: late, so that its teardown costs the start nothing.
+    ~ChildProbe();
+    ChildProbe(const ChildProbe&) = delete;
+    ChildProbe& operator=(const ChildProbe&) = delete;
+
+    // What the child told until it had told all, or until deadline.
+    std::vector<Report> Await(Clock::time_point deadline);
+
+private:
+    int from_ = -1;
+    pid_t child_ = -1;
+    bool toldAll_ = false;
+};
 
 } // namespace vcl

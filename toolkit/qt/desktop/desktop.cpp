@@ -5,32 +5,63 @@
 #include "environment.h"
 #include "platform.h"
 #include "qt_messages.h"
+#include "qt_start.h"
 #include "x11.h"
 
 #include <fontconfig/fontconfig.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 namespace vcl {
 
 namespace {
 
 // Qt's first look at the fonts loads fontconfig's configuration, which takes
-// longer than the buses take to answer: it is loaded meanwhile, on this
-// thread, before Qt sets the locale as it starts.
-void LoadFontConfiguration() {
-    static_cast<void>(FcInit());
-}
+// longer than the buses take to answer: it is loaded meanwhile, and on while
+// Qt starts, on a thread of its own, with a locale of its own, which Qt's
+// setting the process's as it starts leaves alone. fontconfig reads the
+// environment: the thread is joined before anything sets a variable, here
+// or in Qt, and at the end of the start in any case.
+class FontConfigurationLoad {
+public:
+    void Start() {
+        thread_ = std::jthread([] {
+            const locale_t plain = newlocale(LC_ALL_MASK, "C", nullptr);
+            if (plain != nullptr) {
+                uselocale(plain);
+            }
+            static_cast<void>(FcInit());
+            if (plain != nullptr) {
+                uselocale(LC_GLOBAL_LOCALE);
+                freelocale(plain);
+            }
+        });
+    }
+    void Finish() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
 
-// What the buses came to, told and set for Qt, here alone.
-void Apply(const BusesAnswer& answer) {
+private:
+    std::jthread thread_;
+};
+
+// What the buses came to, told and set for Qt, here alone: a variable whose
+// value changes only once fontconfig is done with the environment.
+void Apply(const BusesAnswer& answer, FontConfigurationLoad& fonts) {
     for (const std::string& line : answer.told) {
         TellUser(line);
     }
     for (const auto& [name, value] : answer.variables) {
-        SetVariable(name.c_str(), value.c_str());
+        if (const char* now = Variable(name.c_str()); now == nullptr || now != value) {
+            fonts.Finish();
+            SetVariable(name.c_str(), value.c_str());
+        }
     }
 }
 
@@ -48,7 +79,15 @@ QtOnDesktop StartQtOnDesktop(int& argc, char** argv, std::span<const QtNotice> t
     static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
     CheckFontDpiSetting();
     ChoosePlatform();
-    Apply(AskBuses(LoadFontConfiguration));
+    // Reaped, and fontconfig's thread joined, as the door returns.
+    BusesQuestion buses;
+    FontConfigurationLoad fonts;
+    Apply(buses.Foreseen(), fonts);
+    fonts.Start();
+    Apply(buses.Answer(), fonts);
+    if (QtClearsStartupToken()) {
+        fonts.Finish();
+    }
     InstallQtMessageFilter(toolkitNotices);
     PassWaylandComplaintsToQt();
     QtOnDesktop qt;

@@ -8,7 +8,8 @@
 
 namespace vcl {
 
-// Set only before Qt starts, while the program has one thread.
+// Set only before Qt starts, while no thread of the program's runs beside
+// (desktop.cpp joins fontconfig's first).
 inline const char* Variable(const char* name) {
     return std::getenv(name); // NOLINT(concurrency-mt-unsafe)
 }
@@ -20,7 +21,7 @@ inline bool IsSet(const char* value) {
 
 // Only before Qt starts.
 inline void SetVariable(const char* name, const char* value) {
-    setenv(name, value, 1); // NOLINT(concurrency-mt-unsafe): one thread yet
+    setenv(name, value, 1); // NOLINT(concurrency-mt-unsafe): no thread beside
 }
 
 } // namespace vcl

@@ -42,4 +42,8 @@ QtAccessibilityBusSearch WhereQtSeeksAccessibilityBus() {
     return search;
 }
 
+bool QtClearsStartupToken() {
+    return Variable("DESKTOP_STARTUP_ID") != nullptr;
+}
+
 } // namespace vcl

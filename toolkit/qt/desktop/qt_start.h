@@ -34,4 +34,10 @@ QtAccessibilityBusSearch WhereQtSeeksAccessibilityBus();
 // 0.48 s late held Qt 6.4's window about three answers past the probe's end.
 inline constexpr int kQtSessionBusAnswersBeforeWindow = 3;
 
+// Whether Qt takes a launcher's startup token out of the environment while
+// QApplication is made: the xcb platform's connection unsets DESKTOP_STARTUP_ID
+// (seen in 6.4). Wayland's XDG_ACTIVATION_TOKEN is unset only later, as a
+// window is activated (6.4) or a link opened (6.8).
+bool QtClearsStartupToken();
+
 } // namespace vcl

@@ -26,8 +26,10 @@
 // - sets Qt::AA_Use96Dpi where the screen's dpi is one no screen has;
 // - forks a child that asks the buses, killed with its process group (a
 //   dbus-launch it started included) where it has not answered by the
-//   deadline, and reaped before Qt starts; meanwhile loads fontconfig's
-//   configuration. It starts no thread.
+//   deadline, and reaped before the door returns;
+// - loads fontconfig's configuration meanwhile and while Qt starts, on a
+//   thread of its own, started after the fork and joined before any variable
+//   changes, Qt's included, and before the door returns.
 
 #include <QApplication>
 
