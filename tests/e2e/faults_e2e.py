@@ -27,6 +27,7 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 
 from Xlib import X
+from Xlib.error import XError
 from Xlib.ext import xtest
 
 from bus_fault_start import DEADLINE, check_start
@@ -411,8 +412,8 @@ def check_window_destroyed(program, failures):
                 window.destroy()
                 x.display.sync()
                 code = running.wait(WINDOW_WAIT)
-            except (TimeoutError, RuntimeError) as error:
-                failures.append(f"{name}: {error}")
+            except (TimeoutError, RuntimeError, XError) as error:
+                failures.append(f"{name}: {error!r}")
                 continue
         said = said_lines(running.said)
         print(f"{name}: exit {code}, said {said}")
