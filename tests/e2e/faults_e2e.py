@@ -5,11 +5,12 @@ socket, over tcp: or nonce-tcp:, once authentication is through, or behind
 an autolaunch: whose dbus-launch hangs), with one that answers too slowly
 for the window to open in time, with a session bus that refuses at once
 (hangs up, or turns the program away), or with
-a platform Qt does not have, also with Qt's diagnostics asked for; its X server going away in the middle of a storm
-of clicks, or its window destroyed by another client; and a desktop with no
-session bus, where the program must leave nothing behind.
+a platform Qt does not have, also with Qt's diagnostics asked for; its X server
+going away in the middle of a storm of clicks, or its window destroyed by
+another client; and a desktop with no session bus, where the program must
+leave nothing behind.
 
-usage: faults_e2e.py PROGRAM
+usage: faults_e2e.py [--list | --case NAME] PROGRAM
 """
 
 import contextlib
@@ -30,13 +31,14 @@ from Xlib import X
 from Xlib.error import XError
 from Xlib.ext import xtest
 
-from bus_fault_start import DEADLINE, check_start
-from running_program import RunningProgram, said_lines
-from session_bus import private_session_bus
-from stalling_bus import (Contacts, StoppedBus, refusing_server, silent_server, silent_tcp_buses,
+from harness.bus_fault_start import DEADLINE, check_start
+from harness.cases import chosen
+from harness.running_program import RunningProgram, said_lines
+from harness.session_bus import private_session_bus
+from harness.stalling_bus import (Contacts, StoppedBus, refusing_server, silent_server, silent_tcp_buses,
                          slow_bus, wedged_server)
-from x11_session import Xvfb
-from verdict import verdict
+from harness.x11_session import Xvfb
+from harness.verdict import Checks, verdict
 
 # A person gives up on a window that has not opened by then: far past a start
 # with a silent server on two busy cores (under 2 s), far short of the 25 s
@@ -53,7 +55,7 @@ def bare_environment(**extra):
     return env
 
 
-def check_no_display(program, failures, wanted="display", **display):
+def check_no_display(program, checks, wanted="display", **display):
     """One line that says why, with the word wanted in it, and a plain non-zero exit,
     within a few seconds."""
     name = ", ".join(f"{k}={v}" for k, v in display.items()) or "no DISPLAY"
@@ -61,19 +63,18 @@ def check_no_display(program, failures, wanted="display", **display):
         result = subprocess.run([program], env=bare_environment(**display), capture_output=True,
                                 text=True, timeout=10)
     except subprocess.TimeoutExpired:
-        failures.append(f"{name}: still running after 10 s, with no window and no word")
+        checks.fail(f"{name}: still running after 10 s, with no window and no word")
         return
     lines = said_lines(result.stderr)
     print(f"{name}: exit {result.returncode}, said {lines}")
-    if result.returncode <= 0:
-        failures.append(f"{name}: exit code {result.returncode}, wanted a plain non-zero exit")
-    if len(lines) != 1 or "display" not in lines[0] or wanted not in lines[0]:
-        failures.append(f"{name}: wanted one line about the display naming {wanted!r}, got {lines}")
-    if "einstall" in result.stderr:
-        failures.append(f"{name}: advises reinstalling")
+    checks.that(result.returncode > 0,
+                f"{name}: exit code {result.returncode}, wanted a plain non-zero exit")
+    checks.that(len(lines) == 1 and "display" in lines[0] and wanted in lines[0],
+                f"{name}: wanted one line about the display naming {wanted!r}, got {lines}")
+    checks.that("einstall" not in result.stderr, f"{name}: advises reinstalling")
 
 
-def check_wayland_without_x(program, failures):
+def check_wayland_without_x(program, checks):
     """A compositor and no X server: the line names what is missing when Qt's
     Wayland plugin is not installed, else the compositor it could not reach."""
     plugin_dir = subprocess.run(["qtpaths6", "--plugin-dir"], capture_output=True, text=True,
@@ -81,34 +82,34 @@ def check_wayland_without_x(program, failures):
     has_plugin = bool(glob.glob(os.path.join(plugin_dir, "platforms", "libqwayland*")))
     named = "WAYLAND_DISPLAY" if has_plugin else "qt6-wayland"
     with tempfile.TemporaryDirectory() as runtime:
-        check_no_display(program, failures, named, WAYLAND_DISPLAY="wayland-duel-test",
+        check_no_display(program, checks, named, WAYLAND_DISPLAY="wayland-duel-test",
                          XDG_RUNTIME_DIR=runtime)
     # libwayland's own complaint of a missing runtime folder is no second line.
-    check_no_display(program, failures, named, WAYLAND_DISPLAY="wayland-duel-test",
+    check_no_display(program, checks, named, WAYLAND_DISPLAY="wayland-duel-test",
                      XDG_RUNTIME_DIR="")
 
 
-def check_silent_wayland(program, failures):
+def check_silent_wayland(program, checks):
     """A compositor that takes the connection and never answers, or takes
     none: the program ends with its one line when there is no X server, and
     opens its window through X11 when there is one."""
     with tempfile.TemporaryDirectory() as runtime:
         with wedged_server(os.path.join(runtime, "wayland-wedged")):
-            check_no_display(program, failures, "WAYLAND_DISPLAY", WAYLAND_DISPLAY="wayland-wedged",
+            check_no_display(program, checks, "WAYLAND_DISPLAY", WAYLAND_DISPLAY="wayland-wedged",
                              XDG_RUNTIME_DIR=runtime)
         name = "wayland-silent"
         with silent_server(os.path.join(runtime, name)):
-            check_no_display(program, failures, "WAYLAND_DISPLAY", WAYLAND_DISPLAY=name,
+            check_no_display(program, checks, "WAYLAND_DISPLAY", WAYLAND_DISPLAY=name,
                              XDG_RUNTIME_DIR=runtime)
             for asked in ({"QT_QPA_PLATFORM": "wayland"}, {"XDG_SESSION_TYPE": "wayland"}):
                 with Xvfb() as x:
-                    check_opens_and_says(program, failures, x,
+                    check_opens_and_says(program, checks, x,
                                          x.environment(WAYLAND_DISPLAY=name, XDG_RUNTIME_DIR=runtime,
                                                        **asked),
                                          f"silent compositor, {asked}", "Wayland compositor")
 
 
-def open_and_close(program, failures, x, env, name, wait):
+def open_and_close(program, checks, x, env, name, wait):
     """Starts the program, waits at most wait seconds for its window, closes it
     as a window manager would; returns what the program said on stderr."""
     started = time.monotonic()
@@ -116,24 +117,24 @@ def open_and_close(program, failures, x, env, name, wait):
         try:
             running.find_window(wait)
             print(f"{name}: the window opened in {time.monotonic() - started:.2f} s")
-            if running.close(15) is None:
-                failures.append(f"{name}: the program did not end when its window was closed")
+            checks.that(running.close(15) is not None,
+                        f"{name}: the program did not end when its window was closed")
         except (TimeoutError, RuntimeError) as error:
-            failures.append(f"{name}: {error}")
+            checks.fail(f"{name}: {error}")
     return running.said
 
 
-def check_opens_and_says(program, failures, x, env, name, wanted):
+def check_opens_and_says(program, checks, x, env, name, wanted):
     """The window opens within WINDOW_WAIT and the program says one line, with
     wanted and its deadline in it; the window then closes as usual."""
-    lines = said_lines(open_and_close(program, failures, x, env, name, WINDOW_WAIT))
+    lines = said_lines(open_and_close(program, checks, x, env, name, WINDOW_WAIT))
     print(f"{name}: said {lines}")
     told = f"within {DEADLINE:g} s"
-    if len(lines) != 1 or wanted not in lines[0] or told not in lines[0]:
-        failures.append(f"{name}: wanted one line about the {wanted} naming {told!r}, got {lines}")
+    checks.that(len(lines) == 1 and wanted in lines[0] and told in lines[0],
+                f"{name}: wanted one line about the {wanted} naming {told!r}, got {lines}")
 
 
-def check_silent_session_bus(program, failures):
+def check_silent_session_bus(program, checks):
     """A bus that takes the connection and never answers, however the session
     names it, over a UNIX socket or TCP, one that answers authentication and
     never Hello, and a real bus stopped with SIGSTOP: none holds the window
@@ -164,18 +165,18 @@ def check_silent_session_bus(program, failures):
                 ("bus silent after authentication",
                  x.environment(DBUS_SESSION_BUS_ADDRESS=f"unix:path={stalls}")),
                 ("silent user bus", user_bus)]:
-            check_start(program, x, env, name, "session bus", failures, contacts)
+            check_start(program, x, env, name, "session bus", checks, contacts)
         with private_session_bus() as (address, bus):
             bus.send_signal(signal.SIGSTOP)
             check_start(program, x, x.environment(DBUS_SESSION_BUS_ADDRESS=address),
-                        "stopped session bus", "session bus", failures, StoppedBus(address))
+                        "stopped session bus", "session bus", checks, StoppedBus(address))
             bus.send_signal(signal.SIGCONT)
             # The same bus answering: the program takes it and says nothing.
-            check_runs_quietly(program, failures, x, x.environment(DBUS_SESSION_BUS_ADDRESS=address),
+            check_runs_quietly(program, checks, x, x.environment(DBUS_SESSION_BUS_ADDRESS=address),
                                "live session bus")
 
 
-def check_refusing_session_bus(program, failures):
+def check_refusing_session_bus(program, checks):
     """A bus that hangs up at once, and one that turns the program away as
     another user's bus does: each is no bus, found out at once, and told as a
     refusal."""
@@ -185,10 +186,10 @@ def check_refusing_session_bus(program, failures):
         for name, path in [("session bus hanging up at once", hangs_up),
                            ("session bus turning the program away", turns_away)]:
             check_start(program, x, x.environment(DBUS_SESSION_BUS_ADDRESS=f"unix:path={path}"),
-                        name, "refused", failures, waited=False)
+                        name, "refused", checks, waited=False)
 
 
-def check_slow_session_bus(program, failures):
+def check_slow_session_bus(program, checks):
     """A live bus whose every answer comes 0.48 s late: Qt's own connection
     would hold the window two seconds, so it is left out, and told."""
     with tempfile.TemporaryDirectory() as folder, Xvfb() as x, \
@@ -196,7 +197,7 @@ def check_slow_session_bus(program, failures):
         path = address.split("unix:path=", 1)[1].split(",", 1)[0]
         with slow_bus(os.path.join(folder, "slow"), path, 0.48) as slow:
             check_start(program, x, x.environment(DBUS_SESSION_BUS_ADDRESS=f"unix:path={slow}"),
-                        "session bus answering 0.48 s late", "too slowly", failures)
+                        "session bus answering 0.48 s late", "too slowly", checks)
 
 
 # Runs the program with a stand-in over /usr/bin/dbus-launch, which libdbus
@@ -215,6 +216,15 @@ def can_mount_privately():
         ["unshare", "--mount", "true"], capture_output=True, check=False).returncode == 0
 
 
+class NotTriedHere(Exception):
+    """A case this machine cannot set up (a chroot has no private mounts)."""
+
+
+# The exit code of a run whose every case could not be tried here: CTest
+# counts it as skipped.
+NOT_TRIED = 77
+
+
 def still_running(pid):
     """Whether pid runs, a zombie aside."""
     try:
@@ -224,16 +234,16 @@ def still_running(pid):
         return False
 
 
-def check_hanging_autolaunch(program, failures):
+def check_hanging_autolaunch(program, checks):
     """autolaunch: with a dbus-launch that never answers, over
     /usr/bin/dbus-launch, where libdbus runs it, in a mount namespace of the
     program's own: the window opens, held to the deadline, the line names the
     session bus, and once the program has ended neither the hung dbus-launch
     nor the process it started runs on."""
+    name = "autolaunch: with a dbus-launch that hangs"
     if not can_mount_privately():
-        print("autolaunch: with a dbus-launch that hangs: not tried, since libdbus runs "
-              "/usr/bin/dbus-launch alone, and no private mount can stand in for it here")
-        return
+        raise NotTriedHere(f"{name}: libdbus runs /usr/bin/dbus-launch alone, and no private "
+                           "mount can stand in for it here")
     with tempfile.TemporaryDirectory() as folder, Xvfb() as x:
         launched = os.path.join(folder, "launched")
         stand_in = os.path.join(folder, "dbus-launch")
@@ -247,33 +257,29 @@ def check_hanging_autolaunch(program, failures):
                 out.write(text)
             os.chmod(path, 0o755)
         env = x.environment(DBUS_SESSION_BUS_ADDRESS="autolaunch:")
-        name = "autolaunch: with a dbus-launch that hangs"
         pids = []
         try:
-            check_start(started, x, env, name, "session bus", failures)
+            check_start(started, x, env, name, "session bus", checks)
             with contextlib.suppress(FileNotFoundError), open(launched) as written:
                 pids = [int(pid) for pid in written.read().split()]
             left = [pid for pid in pids if still_running(pid)]
             print(f"{name}: dbus-launch and its child {pids}, running after the program's end {left}")
-            if not pids:
-                failures.append(f"{name}: the stand-in dbus-launch never ran")
-            if left:
-                failures.append(f"{name}: the hung dbus-launch, or what it started, outlived the "
-                                f"program: {left}")
+            checks.that(pids, f"{name}: the stand-in dbus-launch never ran")
+            checks.that(not left, f"{name}: the hung dbus-launch, or what it started, outlived "
+                                  f"the program: {left}")
         finally:
             for pid in pids:
                 with contextlib.suppress(ProcessLookupError):
                     os.kill(pid, signal.SIGKILL)
 
 
-def check_runs_quietly(program, failures, x, env, name):
-    said = open_and_close(program, failures, x, env, name, 30).strip()
+def check_runs_quietly(program, checks, x, env, name):
+    said = open_and_close(program, checks, x, env, name, 30).strip()
     print(f"{name}: said {said!r}")
-    if said:
-        failures.append(f"{name}: the program said {said!r}")
+    checks.that(not said, f"{name}: the program said {said!r}")
 
 
-def check_unknown_platform(program, failures):
+def check_unknown_platform(program, checks):
     """A platform Qt does not have, on a display that works: the line names the
     platform, not the display."""
     with Xvfb() as x:
@@ -281,15 +287,14 @@ def check_unknown_platform(program, failures):
                                 capture_output=True, text=True, timeout=30)
     lines = said_lines(result.stderr)
     print(f"QT_QPA_PLATFORM=garbage: exit {result.returncode}, said {lines}")
-    if result.returncode != 1:
-        failures.append(f"QT_QPA_PLATFORM=garbage: exit code {result.returncode}, wanted 1")
-    if len(lines) != 1 or "QT_QPA_PLATFORM=garbage" not in lines[0] or "DISPLAY=" in lines[0]:
-        failures.append(f"QT_QPA_PLATFORM=garbage: wanted one line naming the platform, got {lines}")
-    if "einstall" in result.stderr:
-        failures.append("QT_QPA_PLATFORM=garbage: advises reinstalling")
+    checks.that(result.returncode == 1,
+                f"QT_QPA_PLATFORM=garbage: exit code {result.returncode}, wanted 1")
+    checks.that(len(lines) == 1 and "QT_QPA_PLATFORM=garbage" in lines[0] and "DISPLAY=" not in lines[0],
+                f"QT_QPA_PLATFORM=garbage: wanted one line naming the platform, got {lines}")
+    checks.that("einstall" not in result.stderr, "QT_QPA_PLATFORM=garbage: advises reinstalling")
 
 
-def check_qt_diagnostics(program, failures):
+def check_qt_diagnostics(program, checks):
     """Qt's own diagnostics, asked for as its advice asks: its plugins' search
     printed before the program's line where the platform cannot start, and
     the categories QT_LOGGING_RULES turns on, as Qt starts, in a window that
@@ -303,21 +308,19 @@ def check_qt_diagnostics(program, failures):
     searched = [line for line in lines if "/platforms" in line]
     print(f"{name}: exit {result.returncode}, {len(lines)} lines, {len(searched)} of the plugins' "
           f"folder, the last {lines[-1:]}")
-    if result.returncode != 1 or not lines or "QT_QPA_PLATFORM=bogus" not in lines[-1]:
-        failures.append(f"{name}: exit {result.returncode}, last line {lines[-1:]}; wanted 1 and "
-                        "the program's line naming the platform")
-    if not searched:
-        failures.append(f"{name}: Qt's plugin search did not reach stderr: {lines}")
+    checks.that(result.returncode == 1 and lines and "QT_QPA_PLATFORM=bogus" in lines[-1],
+                f"{name}: exit {result.returncode}, last line {lines[-1:]}; wanted 1 and the "
+                "program's line naming the platform")
+    checks.that(searched, f"{name}: Qt's plugin search did not reach stderr: {lines}")
     name = "QT_LOGGING_RULES=qt.qpa.*=true"
     with Xvfb() as x:
-        said = said_lines(open_and_close(program, failures, x,
+        said = said_lines(open_and_close(program, checks, x,
                                          x.environment(QT_LOGGING_RULES="qt.qpa.*=true"), name,
                                          WINDOW_WAIT))
     loading = [line for line in said if line.startswith("qt.qpa.plugin:")]
     print(f"{name}: {len(said)} lines, {len(loading)} of qt.qpa.plugin")
-    if not loading:
-        failures.append(f"{name}: Qt's qt.qpa.plugin lines, said as its platform loads, did not "
-                        f"reach stderr: {said}")
+    checks.that(loading, f"{name}: Qt's qt.qpa.plugin lines, said as its platform loads, did not "
+                         f"reach stderr: {said}")
 
 
 def ignores_broken_pipes(pid):
@@ -374,7 +377,7 @@ def server_dies_in_storm(program, round_number):
     return code, said_lines(running.said), ignores
 
 
-def check_server_dies(program, failures):
+def check_server_dies(program, checks):
     """In every round the program ends with exit code 1 and one line about the
     broken connection, never by a signal, and it ignores SIGPIPE, which a write
     racing the server's death would otherwise raise."""
@@ -386,19 +389,18 @@ def check_server_dies(program, failures):
         ending = (f"killed by {signal.Signals(-code).name}" if code is not None and code < 0
                   else f"exit {code}")
         endings[ending] = endings.get(ending, 0) + 1
-        if code is None:
-            failures.append(f"X server death, round {number}: {said}")
-        elif code != 1 or len(said) != 1 or "X11 connection broke" not in said[0]:
-            failures.append(f"X server death, round {number}: {ending}, said {said}; wanted exit 1 "
-                            "and one line about the broken X11 connection")
+        if checks.that(code is not None, f"X server death, round {number}: {said}"):
+            checks.that(code == 1 and len(said) == 1 and "X11 connection broke" in said[0],
+                        f"X server death, round {number}: {ending}, said {said}; wanted exit 1 "
+                        "and one line about the broken X11 connection")
     heedless = sum(1 for code, _, ignores in rounds if code is not None and not ignores)
-    if heedless:
-        failures.append(f"X server death: SIGPIPE not ignored in {heedless} of {SERVER_DEATHS} rounds")
+    checks.that(not heedless,
+                f"X server death: SIGPIPE not ignored in {heedless} of {SERVER_DEATHS} rounds")
     print(f"X server killed in a click storm, {SERVER_DEATHS} rounds in {time.monotonic() - started:.1f} s: "
           f"{endings}")
 
 
-def check_window_destroyed(program, failures):
+def check_window_destroyed(program, checks):
     """The window destroyed by another client (XDestroyWindow, as
     `xdotool windowclose` does), at once as it is mapped and once it is
     painted: the program ends as after a close, exit code 0 and no word."""
@@ -413,14 +415,14 @@ def check_window_destroyed(program, failures):
                 x.display.sync()
                 code = running.wait(WINDOW_WAIT)
             except (TimeoutError, RuntimeError, XError) as error:
-                failures.append(f"{name}: {error!r}")
+                checks.fail(f"{name}: {error!r}")
                 continue
         said = said_lines(running.said)
         print(f"{name}: exit {code}, said {said}")
-        if code is None:
-            failures.append(f"{name}: the program still ran {WINDOW_WAIT:g} s later, with no window")
-        elif code != 0 or said:
-            failures.append(f"{name}: exit code {code}, said {said}; wanted 0 and nothing")
+        checks.that(code is not None,
+                    f"{name}: the program still ran {WINDOW_WAIT:g} s later, with no window")
+        checks.that(code in (0, None) and not said,
+                    f"{name}: exit code {code}, said {said}; wanted 0 and nothing")
 
 
 def adopt_orphans():
@@ -448,13 +450,13 @@ def live_children():
     return found
 
 
-def check_no_session_bus(program, failures):
+def check_no_session_bus(program, checks):
     """With no session bus (and no XDG_RUNTIME_DIR) the program starts none:
     after a run nothing is left under $HOME, no process of its own outlives
     it, and it says nothing."""
     if shutil.which("dbus-launch") is None:
-        failures.append("no session bus: dbus-launch is not installed, so a bus the program "
-                        "launched could not be seen")
+        checks.fail("no session bus: dbus-launch is not installed, so a bus the program "
+                    "launched could not be seen")
         return
     with tempfile.TemporaryDirectory() as home, Xvfb() as x:
         env = {k: v for k, v in x.environment(HOME=home).items()
@@ -463,8 +465,8 @@ def check_no_session_bus(program, failures):
         before = live_children()
         with RunningProgram(x, [program], env) as running:
             running.find_window(15.0)
-            if running.close(15) is None:
-                failures.append("no session bus: the program did not end when its window was closed")
+            checks.that(running.close(15) is not None,
+                        "no session bus: the program did not end when its window was closed")
         said = running.said.strip()
         time.sleep(0.2)  # a daemon forked on the way out has settled by now
         left = {pid: line for pid, line in live_children().items() if pid not in before}
@@ -472,37 +474,52 @@ def check_no_session_bus(program, failures):
                  for root, dirs, names in os.walk(home) for name in dirs + names]
         print(f"no session bus: files under HOME {files}, processes left {list(left.values())}, "
               f"said {said!r}")
-        if files:
-            failures.append(f"no session bus: the run left {files} under $HOME")
-        if left:
-            failures.append(f"no session bus: the run left processes {list(left.values())}")
-        if said:
-            failures.append(f"no session bus: the program said {said!r}")
+        checks.that(not files, f"no session bus: the run left {files} under $HOME")
+        checks.that(not left, f"no session bus: the run left processes {list(left.values())}")
+        checks.that(not said, f"no session bus: the program said {said!r}")
         for pid in left:
             os.kill(pid, 15)
 
 
-def main(program):
-    failures = []
-    check_no_display(program, failures)
-    check_no_display(program, failures, DISPLAY=":999")
+# The table: each case a CTest test of its own, faults_end_to_end.NAME.
+CASES = {
+    "no_display": check_no_display,
+    "display_that_cannot_be_opened":
+        lambda program, checks: check_no_display(program, checks, DISPLAY=":999"),
     # X11 asked for by name, with no display to ask the accessibility bus of.
-    check_no_display(program, failures, "DISPLAY is not set", QT_QPA_PLATFORM="xcb")
-    check_wayland_without_x(program, failures)
-    check_silent_wayland(program, failures)
-    check_unknown_platform(program, failures)
-    check_qt_diagnostics(program, failures)
-    check_server_dies(program, failures)
-    check_window_destroyed(program, failures)
-    check_silent_session_bus(program, failures)
-    check_refusing_session_bus(program, failures)
-    check_slow_session_bus(program, failures)
-    check_hanging_autolaunch(program, failures)
-    check_no_session_bus(program, failures)
-    return verdict(failures)
+    "x11_asked_for_with_no_display":
+        lambda program, checks: check_no_display(program, checks, "DISPLAY is not set",
+                                                 QT_QPA_PLATFORM="xcb"),
+    "wayland_without_x": check_wayland_without_x,
+    "silent_wayland": check_silent_wayland,
+    "unknown_platform": check_unknown_platform,
+    "qt_diagnostics_asked_for": check_qt_diagnostics,
+    "x_server_dies_in_a_click_storm": check_server_dies,
+    "window_destroyed_by_another_client": check_window_destroyed,
+    "silent_session_bus": check_silent_session_bus,
+    "refusing_session_bus": check_refusing_session_bus,
+    "slow_session_bus": check_slow_session_bus,
+    "hanging_autolaunch": check_hanging_autolaunch,
+    "no_session_bus": check_no_session_bus,
+}
+
+
+def main(names, program):
+    checks = Checks()
+    not_tried = 0
+    for name in names:
+        try:
+            CASES[name](program, checks)
+        except NotTriedHere as reason:
+            print(f"not tried: {reason}")
+            not_tried += 1
+    if not_tried == len(names):
+        return NOT_TRIED
+    return verdict(checks)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    names, arguments = chosen(CASES)
+    if len(arguments) != 1:
         sys.exit(__doc__)
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(names, arguments[0]))

@@ -108,8 +108,9 @@ private slots:
 constexpr int kMarkersPerSide = static_cast<int>(duel::kMarkersPerSide);
 constexpr int kMarkers = 2 * kMarkersPerSide;
 
+// The tests set the language whole, in LC_ALL.
 bool ReadsPolish() {
-    return qEnvironmentVariable("LANG").startsWith(QLatin1String("pl"));
+    return qEnvironmentVariable("LC_ALL").startsWith(QLatin1String("pl"));
 }
 
 // How the name of the window's child at index begins: upper side first.

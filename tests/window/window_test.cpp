@@ -50,8 +50,9 @@ std::size_t PictureIndex(MarkerSide side, int g, int p) {
            static_cast<std::size_t>(p);
 }
 
+// The tests set the language whole, in LC_ALL.
 bool ReadsPolish() {
-    return qEnvironmentVariable("LANG").startsWith(QLatin1String("pl"));
+    return qEnvironmentVariable("LC_ALL").startsWith(QLatin1String("pl"));
 }
 
 // Records the regions of the paint passes a widget gets.
@@ -397,10 +398,11 @@ void WindowTest::resizingMovesNothing() {
 }
 
 void WindowTest::fontIsEightPointsAtTheScreensDpi() {
+    // Each row names the dpi it must come to: a QT_FONT_DPI no screen has is
+    // replaced before Qt reads it, so the variable itself proves nothing.
+    QVERIFY2(qEnvironmentVariableIsSet("WINDOW_TEST_EXPECTED_DPI"), "the test's row names no dpi");
     const double dpi = window_->screen()->logicalDotsPerInchY();
-    if (qEnvironmentVariableIsSet("QT_FONT_DPI")) {
-        QCOMPARE(dpi, qEnvironmentVariable("QT_FONT_DPI").toDouble());
-    }
+    QCOMPARE(dpi, qEnvironmentVariable("WINDOW_TEST_EXPECTED_DPI").toDouble());
     const int expectedPixels = static_cast<int>(std::lround(11 * dpi / 96));
     QCOMPARE(window_->devicePixelRatio(), 1.0);
     // The labels are drawn in the window's own font.
@@ -429,7 +431,7 @@ void WindowTest::windowIconHasTheSizesTheScaleCallsFor() {
         sizes.append(size.width());
     }
     std::sort(sizes.begin(), sizes.end());
-    QList<int> expected{16, 32, 48, 64};
+    QList<int> expected{16, 22, 24, 32, 48, 64};
     for (const int large : {128, 256}) {
         if (large <= vcl::Scaled(64, board_->Factor())) {
             expected.append(large);

@@ -14,10 +14,10 @@ import threading
 import time
 import tty
 
-from a11y_session import REGISTRY_NAME, dbus_call, qt_accessible_environment, wait_until
-from board_reading import Layout, Screen
-from outcome_words import description
-from running_program import RunningProgram
+from .a11y_session import REGISTRY_NAME, dbus_call, qt_accessible_environment, wait_until
+from .board_reading import Layout, Screen
+from .outcome_words import description
+from .running_program import RunningProgram
 
 # What Orca must be listening for to speak the game: the focus and the focused
 # button's description, as the registry names them. Every Orca from 43 on
@@ -96,7 +96,11 @@ class ScreenReader:
 
     def _start(self):
         home = self.bus.home.name
-        env = self.bus.environment(self.x.environment())
+        # The screen reader's own words are read in English, whatever the
+        # caller's locale: set whole, as the program's is.
+        env = {name: value for name, value in self.bus.environment(self.x.environment()).items()
+               if name != "LANGUAGE"}
+        env["LC_ALL"] = "C.UTF-8"
         config = os.path.join(home, "config", "speech-dispatcher")
         shutil.copytree("/etc/speech-dispatcher/modules", os.path.join(config, "modules"))
         with open(os.path.join(config, "speechd.conf"), "w") as conf:
@@ -199,9 +203,8 @@ class Session:
 
     def __init__(self, x, bus, reader, program, lang, timeout):
         self.x, self.reader, self.timeout = x, reader, timeout
-        env = qt_accessible_environment(x, bus, LANG=lang)
-        for name in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
-            env.pop(name, None)
+        env = qt_accessible_environment(x, bus, LC_ALL=lang)
+        env.pop("LANGUAGE", None)
         self.started = now()
         self.program = RunningProgram(x, [program], env).start()
         try:
