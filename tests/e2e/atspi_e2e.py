@@ -126,7 +126,7 @@ def check_tree(pyatspi, frame, x, window, layout, outcome, words, checks):
                    f"last child: {button.getRoleName()} {button.name!r}, wanted the button"):
         checks.that(button.getState().contains(pyatspi.STATE_FOCUSED),
                     "the button does not hold the focus")
-    checks.that(button.description == description(outcome, words),
+    checks.that(button.description.rstrip(" ") == description(outcome, words),  # a space tells a repeat
                 f"the button describes {button.description!r}, the screen shows {outcome}")
     checks.that(not frame.description,
                 f"the window describes {frame.description!r}: opening it would speak it twice")

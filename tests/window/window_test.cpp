@@ -545,7 +545,10 @@ void WindowTest::descriptionNamesTheOutcomeOnScreen() {
     QTest::mouseClick(button_, Qt::LeftButton);
     QCOMPARE(QString::fromStdString(Outcome()), outcome);
     const QString& words = ReadsPolish() ? polish : english;
-    QCOMPARE(QAccessible::queryAccessibleInterface(button_)->text(QAccessible::Description), words);
+    // Past the space that tells an outcome rolled twice, which no one hears.
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(button_)->text(QAccessible::Description).trimmed(),
+        words);
     QCOMPARE(Form()->text(QAccessible::Description), QString());
     QCOMPARE(Form()->text(QAccessible::Name), QStringLiteral("Duel"));
 }

@@ -79,9 +79,10 @@ struct Desktop {
 // The reports the probe's child sends: what it asks now, as the user is
 // told if the deadline passes first (flagged where that is the session bus,
 // which Qt then goes without); the session bus Qt gets, if any (flagged), and
-// why one is left out; and that it is done.
+// why one is left out; that the launcher runs on it; and that it is done.
 constexpr char kAsking = 'A';
 constexpr char kChosen = 'C';
+constexpr char kLauncherFound = 'L';
 constexpr char kDone = 'D';
 
 // The probe as the child runs it, telling the parent each step.
@@ -95,6 +96,7 @@ struct Probe {
                 const std::string& refusedOrSlow) const {
         tell({kChosen, answered.has_value(), answered.value_or(""), refusedOrSlow});
     }
+    void LauncherRuns() const { tell({kLauncherFound, false, "", ""}); }
     void Finish() const { tell({kDone, false, "", ""}); }
 
     const Tell& tell;
@@ -109,6 +111,8 @@ struct ProbeState {
     bool leftOutSessionBus = true;
     std::optional<std::string> sessionBus;
     std::string sessionBusLeftOut;
+    // Whether the launcher runs on the session bus Qt gets.
+    bool launcherRuns = false;
 };
 
 // Qt's bridge goes through where libdbus connects, the bus then answers Hello
@@ -147,13 +151,15 @@ bool LauncherAnswered(const Probe& probe, BusClient& session, const Desktop& des
     if (!yes(kLauncherRuns)) {
         return !session.Silent();
     }
+    probe.LauncherRuns();
     if (!probe.Asking(DidNotAnswer("the accessibility bus's launcher (org.a11y.Bus on the "
                                    "session bus at " +
                                    sessionAddress + ")"))) {
         return false;
     }
-    const bool wanted =
-        desktop.accessibility.alwaysOn || std::ranges::any_of(kAccessibilityWanted, yes);
+    const bool wanted = desktop.accessibility.alwaysOn ||
+                        desktop.accessibility.deafToLaterScreenReaders ||
+                        std::ranges::any_of(kAccessibilityWanted, yes);
     const std::string address =
         wanted ? session.Ask(kAccessibilityBusAddress, probe.deadline).text : "";
     if (session.Silent()) {
@@ -220,6 +226,8 @@ ProbeState StateOf(const std::vector<Report>& reports, const std::string& sessio
             state.sessionBus =
                 report.flag ? std::optional<std::string>(report.first) : std::nullopt;
             state.sessionBusLeftOut = report.second;
+        } else if (report.kind == kLauncherFound) {
+            state.launcherRuns = true;
         } else if (report.kind == kDone) {
             state.leftOut.clear();
         }
@@ -272,7 +280,7 @@ void SayLeftOut(BusesAnswer& answer, const std::string& what) {
 }
 
 // What the probe came to: said where something is left out, and set for Qt.
-BusesAnswer AnswerOf(const ProbeState& probe) {
+BusesAnswer AnswerOf(const ProbeState& probe, bool deafToLaterScreenReaders) {
     BusesAnswer answer;
     if (!probe.leftOut.empty()) {
         SayLeftOut(answer, probe.leftOut);
@@ -288,6 +296,12 @@ BusesAnswer AnswerOf(const ProbeState& probe) {
     // Qt gets the session bus that answered, or none where none could.
     if (probe.sessionBus) {
         answer.variables.emplace_back("DBUS_SESSION_BUS_ADDRESS", *probe.sessionBus);
+        // Where the desktop runs the launcher, a screen reader may start at any
+        // time: the bridge comes on now, as GTK's windows register at start,
+        // since this Qt would not follow the screen reader's flag later.
+        if (probe.leftOut.empty() && probe.launcherRuns && deafToLaterScreenReaders) {
+            answer.variables.emplace_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        }
     } else {
         GoWithoutSessionBus(answer);
     }
@@ -299,6 +313,7 @@ BusesAnswer AnswerOf(const ProbeState& probe) {
 BusesQuestion::BusesQuestion() {
     const Desktop desktop = DesktopOfEnvironment();
     sessionBus_ = desktop.sessionBus;
+    deafToLaterScreenReaders_ = desktop.accessibility.deafToLaterScreenReaders;
     if (sessionBus_.empty() || sessionBus_ == kNoBus) {
         GoWithoutSessionBus(foreseen_);
     }
@@ -309,7 +324,7 @@ BusesQuestion::BusesQuestion() {
 }
 
 BusesAnswer BusesQuestion::Answer() {
-    return AnswerOf(StateOf(child_->Await(deadline_), sessionBus_));
+    return AnswerOf(StateOf(child_->Await(deadline_), sessionBus_), deafToLaterScreenReaders_);
 }
 
 } // namespace vcl

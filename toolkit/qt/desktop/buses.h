@@ -36,6 +36,7 @@ public:
 private:
     BusesAnswer foreseen_;
     std::string sessionBus_;
+    bool deafToLaterScreenReaders_ = false;
     Clock::time_point deadline_;
     std::optional<ChildProbe> child_;
 };
