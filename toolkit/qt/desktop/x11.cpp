@@ -11,15 +11,16 @@
 #include <xcb/xcb.h>
 
 // Xlib's macros clash with Qt's names: it comes last.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace vcl {
@@ -108,30 +109,41 @@ std::string XftDotsPerInch() {
     return value.addr;
 }
 
+// Through xcb, as Qt's platform reads it: a connection's setup and one or two
+// round trips, fewer than Xlib's opening takes.
 std::string AccessibilityBusOfDisplay(const std::string& name) {
-    const std::unique_ptr<Display, decltype(&XCloseDisplay)> display(XOpenDisplay(name.c_str()),
-                                                                     XCloseDisplay);
-    const Atom property =
-        display ? XInternAtom(display.get(), "AT_SPI_BUS", True) : static_cast<Atom>(None);
-    if (property == None) {
+    int screenNumber = 0;
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
+        xcb_connect(name.c_str(), &screenNumber), xcb_disconnect);
+    if (xcb_connection_has_error(connection.get()) != 0) {
+        return {};
+    }
+    constexpr std::string_view kProperty = "AT_SPI_BUS";
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(
+            connection.get(),
+            xcb_intern_atom(connection.get(), 1, kProperty.size(), kProperty.data()), nullptr),
+        std::free);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection.get()));
+    for (int skipped = 0; skipped < screenNumber && screens.rem > 0; ++skipped) {
+        xcb_screen_next(&screens);
+    }
+    if (!atom || atom->atom == XCB_ATOM_NONE || screens.rem == 0) {
         return {};
     }
     // Qt's platform reads at most 128 words of it.
-    constexpr long kLongestRead = 128;
-    Atom type = None;
-    int format = 0;
-    unsigned long length = 0;
-    unsigned long left = 0;
-    unsigned char* data = nullptr;
-    const int status =
-        XGetWindowProperty(display.get(), DefaultRootWindow(display.get()), property, 0,
-                           kLongestRead, False, XA_STRING, &type, &format, &length, &left, &data);
-    const std::unique_ptr<unsigned char, decltype(&XFree)> value(data, XFree);
-    if (status != Success || !value || type != XA_STRING || format != 8) {
+    constexpr std::uint32_t kLongestRead = 128;
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> value(
+        xcb_get_property_reply(connection.get(),
+                               xcb_get_property(connection.get(), 0, screens.data->root, atom->atom,
+                                                XCB_ATOM_STRING, 0, kLongestRead),
+                               nullptr),
+        std::free);
+    if (!value || value->type != XCB_ATOM_STRING || value->format != 8) {
         return {};
     }
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): Xlib's bytes are text
-    return {reinterpret_cast<const char*>(value.get()), length};
+    return {static_cast<const char*>(xcb_get_property_value(value.get())),
+            static_cast<std::size_t>(xcb_get_property_value_length(value.get()))};
 }
 
 } // namespace vcl
