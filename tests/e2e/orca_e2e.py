@@ -139,6 +139,15 @@ def run(args):
                     reader.quiet(0.5)
                     took = reader.restart()
                     print(f"Orca killed and started again: greeted {1000 * took:.0f} ms after its start")
+                    # A player presses on once the new Orca has read the
+                    # focused button, where it reads it: a press before would
+                    # be heard in that reading and in the press's own telling.
+                    current = description(session.board.outcome, words)
+                    try:
+                        reader.wait_for("the new Orca's reading of the button", lambda u: u.text == current,
+                                        since=reader.orca_started, timeout=10.0)
+                    except TimeoutError:
+                        print("the new Orca did not read the focused button")
                     reader.quiet(0.5)
                     # The new Orca may present the focused button as it comes.
                     play.mark(reader.orca_started, session.board.outcome, "Orca's restart", optional=True)
