@@ -5,6 +5,7 @@
 #include "platform.h"
 #include "qt_messages.h"
 #include "qt_quirks.h"
+#include "qt_start.h"
 
 #include <QLoggingCategory>
 #include <QString>
@@ -107,8 +108,8 @@ class NoticesAfterXFailureTest : public ::testing::TestWithParam<XFailureRow> {}
 TEST_P(NoticesAfterXFailureTest, CountOnlyOnceTheConnectionFailed) {
     const XFailureRow& row = GetParam();
     const vcl::MessageCircumstances now{.x11ConnectionFailed = row.xConnectionFailed};
-    EXPECT_EQ(vcl::MatchingNotice(vcl::QtNotices(), "qt.qpa.xcb", QString::fromUtf8(row.text),
-                                  now) != nullptr,
+    EXPECT_EQ(vcl::NoticeTable(vcl::DesktopNotices(), vcl::QtNotices())
+                      .Matching("qt.qpa.xcb", QString::fromUtf8(row.text), now) != nullptr,
               row.harmless);
 }
 
@@ -150,8 +151,9 @@ class AnsweredNoticesTest : public ::testing::TestWithParam<AnswerRow> {};
 TEST_P(AnsweredNoticesTest, GoToTheirAnswer) {
     const AnswerRow& row = GetParam();
     const vcl::QtNotice* notice =
-        vcl::MatchingNotice(vcl::QtNotices(), row.category, QString::fromUtf8(row.text),
-                            {.qtStarting = row.qtStarting, .fatal = row.type == QtFatalMsg});
+        vcl::NoticeTable(vcl::DesktopNotices(), vcl::QtNotices())
+            .Matching(row.category, QString::fromUtf8(row.text),
+                      {.qtStarting = row.qtStarting, .fatal = row.type == QtFatalMsg});
     ASSERT_EQ(notice != nullptr, row.matched);
     if (notice != nullptr) {
         EXPECT_EQ(notice->answer, row.answer);

@@ -29,7 +29,7 @@ PRIVATE_DIRS = {"XDG_RUNTIME_DIR": "runtime", "XDG_CACHE_HOME": "cache",
 # session type and desktop, its folders of data and configuration, the
 # modules its toolkits load) would lead this desktop's programs to it.
 KEPT = {"PATH", "LANG", "LANGUAGE", "TZ", "TMPDIR", "USER", "LOGNAME", "SHELL", "DISPLAY"}
-KEPT_PREFIXES = ("LC_", "ASAN_", "UBSAN_", "LSAN_")
+KEPT_PREFIXES = ("LC_", "ASAN_", "UBSAN_", "LSAN_", "TSAN_")
 
 
 def dbus_call(address, *call):

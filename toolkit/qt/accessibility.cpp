@@ -241,9 +241,13 @@ void NotifyNameChange(TForm& form, std::size_t labelIndex) {
     if (!QAccessible::isActive()) {
         return;
     }
-    const auto& formInterface = static_cast<const FormAccessible&>(
-        *QAccessible::queryAccessibleInterface(&form.Backend().window));
-    QAccessibleEvent event(formInterface.LabelChild(labelIndex), QAccessible::NameChanged);
+    // Another factory installed before the toolkit's may have made the window's.
+    const auto* formInterface = dynamic_cast<const FormAccessible*>(
+        QAccessible::queryAccessibleInterface(&form.Backend().window));
+    if (formInterface == nullptr) {
+        return;
+    }
+    QAccessibleEvent event(formInterface->LabelChild(labelIndex), QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
 }
 

@@ -1,8 +1,5 @@
 #include "qt_quirks.h"
 
-#include "environment.h"
-#include "platform.h"
-
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -28,13 +25,6 @@ namespace {
 constexpr MessageCircumstances kAlways{};
 
 constexpr std::array kQtNotices{
-    // A platform plugin that cannot start ends Qt with an abort and advice to
-    // reinstall (6.4, 6.8, 6.11): the program says why in one line instead.
-    QtNotice{nullptr, ".*", {.qtStarting = true, .fatal = true}, EndForFailedPlatform},
-    // While Qt starts, its platform plugins' complaints (some, like
-    // Wayland's, under no category) and its note that the session has no
-    // XDG_RUNTIME_DIR: what matters of them the program says itself.
-    QtNotice{nullptr, ".*", {.qtStarting = true}, nullptr},
     // Qt 6.8's AT-SPI bridge sends no event for a destroyed window; Orca 48
     // asks for it anyway, and learns of closed windows by other events.
     QtNotice{"qt.accessibility.atspi", R"(Subscription string not handled: "Window:Destroy:")",
@@ -45,12 +35,6 @@ constexpr std::array kQtNotices{
         "qt.accessibility.atspi",
         R"(AtSpiAdaptor::applicationInterface does not implement "GetApplicationBusAddress" "/org/a11y/atspi/accessible/root")",
         kAlways, nullptr},
-    // A window's shared-memory image asked of an X server that has just gone
-    // (6.4, 6.8); the broken connection itself is told in one line.
-    QtNotice{"qt.qpa.xcb",
-             R"(xcb_shm_create_segment\(\) failed for size \d+)",
-             {.x11ConnectionFailed = true},
-             nullptr},
     // Qt's bridge (6.4, 6.8) says this of every key press its screen readers'
     // bus did not take in time, twice a press, for as long as that lasts.
     QtNotice{"default", "QSpiApplication::keyEventError .*", kAlways, CheckKeysReachScreenReaders},
@@ -100,26 +84,35 @@ bool keysStoppedWaitingTold = false;
 
 // The bridge's key filters on the application are its application adaptors,
 // found by their class's name (6.4, 6.8), children of the device event
-// controller. Without them key presses no longer wait for the registry.
-void LetKeysWaitForRegistry(bool wait) {
-    if (wait == keysWaitForRegistry) {
-        return;
-    }
-    keysWaitForRegistry = wait;
+// controller. Without them key presses no longer wait for the registry. How
+// many were found: none on a Qt that renamed them, where nothing changes.
+int SetBridgeKeyFilters(bool wait) {
     const QObject* bridge =
         BridgeConnection().objectRegisteredAt(QLatin1String(kDeviceEventController));
     const QList<QObject*> parts =
         bridge == nullptr ? QList<QObject*>() : bridge->findChildren<QObject*>();
+    int found = 0;
     for (QObject* part : parts) {
         if (std::strcmp(part->metaObject()->className(), "QSpiApplicationAdaptor") != 0) {
             continue;
         }
+        ++found;
         if (wait) {
             QCoreApplication::instance()->installEventFilter(part);
         } else {
             QCoreApplication::instance()->removeEventFilter(part);
         }
     }
+    return found;
+}
+
+// Told only where presses did stop waiting: a Qt whose adaptors go by
+// another name keeps them waiting, and the program says nothing.
+void LetKeysWaitForRegistry(bool wait) {
+    if (wait == keysWaitForRegistry || SetBridgeKeyFilters(wait) == 0) {
+        return;
+    }
+    keysWaitForRegistry = wait;
     // Said once in all, however often the registry comes and goes.
     if (!wait && !keysStoppedWaitingTold) {
         keysStoppedWaitingTold = true;
@@ -158,8 +151,8 @@ void TellNewDescription(QWidget& widget, const QString& words) {
     if (QLibraryInfo::version() >= QVersionNumber(6, 8)) {
         QAccessibleEvent event(&widget, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&event);
-    } else {
-        SendHandBuiltDescriptionChange(*QAccessible::queryAccessibleInterface(&widget), words);
+    } else if (QAccessibleInterface* object = QAccessible::queryAccessibleInterface(&widget)) {
+        SendHandBuiltDescriptionChange(*object, words);
     }
 #endif
 }
@@ -172,7 +165,9 @@ void TellNewDescription(QWidget& widget, const QString& words) {
 // waiting for it; its late answer (it only waited for a stopped screen reader)
 // gives them back.
 void CheckKeysReachScreenReaders() {
-    if (registryPingPending) {
+    // The bridge said it of its own connection: a Qt that names it otherwise
+    // has none here to ask on.
+    if (registryPingPending || BridgeConnection().name().isEmpty()) {
         return;
     }
     registryPingPending = true;
@@ -191,24 +186,6 @@ void CheckKeysReachScreenReaders() {
         call->deleteLater();
         LetKeysWaitForRegistry(!call->isError());
     });
-}
-
-bool QtClearsStartupToken() {
-    return Variable("DESKTOP_STARTUP_ID") != nullptr;
-}
-
-QtAccessibilityBusSearch WhereQtSeeksAccessibilityBus() {
-    QtAccessibilityBusSearch search;
-    if (const char* address = Variable("AT_SPI_BUS_ADDRESS"); IsSet(address)) {
-        search.address = address;
-    }
-    // Without a display Qt's X11 platform fails before the bridge asks anything.
-    search.asksX11RootWindow = search.address.empty() && QtOpensX11() && IsSet(Variable("DISPLAY"));
-    search.alwaysOn = Variable("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") != nullptr;
-    // Qt 6.4's bridge reads ScreenReaderEnabled and IsEnabled when it starts or
-    // when the launcher appears, and never follows their change; 6.8's does.
-    search.deafToLaterScreenReaders = QLibraryInfo::version() < QVersionNumber(6, 8);
-    return search;
 }
 
 } // namespace vcl
