@@ -41,11 +41,12 @@ def home_entries():
 
 
 class Told:
-    """The name and description changes AT-SPI delivers, gathered by pumping
-    the client's main loop."""
+    """The name and description changes and the announcements AT-SPI
+    delivers, gathered by pumping the client's main loop."""
 
     KINDS = ("object:property-change:accessible-name",
-             "object:property-change:accessible-description")
+             "object:property-change:accessible-description",
+             "object:announcement")
 
     def __init__(self, pyatspi):
         from gi.repository import GLib
@@ -136,8 +137,9 @@ def check_roll(pyatspi, frame, told, before, after, words, checks):
     """What was told for one roll from outcome before to after."""
     name_events = [(index, text) for kind, index, role, text in told
                    if kind.endswith("accessible-name")]
+    # The outcome's words, as the button's description or an announcement.
     descriptions = [(role, text) for kind, _, role, text in told
-                    if kind.endswith("accessible-description")]
+                    if kind.endswith(("accessible-description", "announcement"))]
     shown_before, shown_after = states(before), states(after)
     changed = [i for i in range(MARKERS) if shown_before[i] != shown_after[i]]
     told_indices = sorted(index for index, _ in name_events)
@@ -156,8 +158,8 @@ def check_roll(pyatspi, frame, told, before, after, words, checks):
     wanted = description(after, words)
     shown = [(str(role), "a reference" if text is SOURCE else text) for role, text in descriptions]
     checks.that(descriptions == [(pyatspi.ROLE_PUSH_BUTTON, wanted)],
-                f"{before} -> {after}: descriptions told {shown}, wanted the button's "
-                f"{wanted!r} once, with the words")
+                f"{before} -> {after}: descriptions and announcements told {shown}, "
+                f"wanted the button's {wanted!r} once, with the words")
     button = frame.getChildAtIndex(MARKERS)
     checks.that(button.description == wanted and not frame.description,
                 f"after {after} the button describes {button.description!r}, the window "

@@ -4,13 +4,17 @@ accessibility bus and registry, as a user's session starts them, with nothing
 forcing Qt's accessibility on), and the real duel program, pressed through
 XTest as a blind player presses: Space and Enter on the focused button.
 
-usage: orca_e2e.py [--lang LOCALE] [--presses N] [--reader WHEN] [--repeated] PROGRAM
+usage: orca_e2e.py [--lang LOCALE] [--presses N] [--reader WHEN] [--repeated | --similar] PROGRAM
 
 --reader says when Orca starts: before the program (a player's screen reader
 is running when the game starts), after its window opened (a player turns it
 on then), or before it and killed and started again halfway through the
 presses. --repeated: PROGRAM is the test build in which every other press
-rolls the outcome before it again.
+rolls the outcome before it again; --similar: the test build in which every
+other press rolls the outcome before with the first upper group's cross one
+place on, words Orca 51 takes for the ones before where it compares a new
+description with the old (a likeness of 0.85 or more, as in about 8% of real
+rolls), which must be spoken all the same.
 
 Checks, from what Orca's debug log says it spoke: when the window opens under
 a running Orca, the outcome the screen shows is spoken exactly once; after
@@ -23,6 +27,7 @@ the key to the speech of its outcome, and what Orca said when it started.
 
 import argparse
 import contextlib
+import difflib
 import sys
 
 from harness.a11y_session import AccessibilityBus
@@ -36,6 +41,13 @@ from harness.x11_session import Xvfb
 BOARD_WORDS = {"en": ("Upper", "Lower", "upper group", "lower group"),
                "pl": ("G\u00f3ra", "D\u00f3\u0142", "g\u00f3rna grupa", "dolna grupa")}
 SYMBOLS = ":;()[]{}/\\|*#"
+# How alike Orca 51 finds two descriptions, the second passed over from 0.85 on
+# (ax_utilities_event.py, _strings_are_redundant).
+REDUNDANT_LIKENESS = 0.85
+
+
+def likeness(old, new):
+    return round(difflib.SequenceMatcher(None, old.lower(), new.lower()).ratio(), 2)
 
 
 def board_utterances(said, lang):
@@ -57,9 +69,9 @@ def check_span(what, said, wanted, lang, checks, optional=False):
 class Play:
     """The presses and what each should have made Orca say."""
 
-    def __init__(self, session, words, repeated):
-        self.session, self.words, self.repeated = session, words, repeated
-        self.marks, self.latencies = [], []
+    def __init__(self, session, words, build):
+        self.session, self.words, self.build = session, words, build
+        self.marks, self.latencies, self.likenesses = [], [], []
 
     def mark(self, at, outcome, what, optional=False):
         self.marks.append((at, description(outcome, self.words), what, optional))
@@ -67,11 +79,17 @@ class Play:
     def press(self, number):
         key = KEYS[number % len(KEYS)]
         what = f"press {number + 1} ({key})"
-        # In the test build every odd press rolls the outcome before again.
-        again = self.repeated and number % 2 == 0
+        # In the test builds every odd press rolls the outcome before again,
+        # or one alike.
+        again = self.build == "repeated" and number % 2 == 0
+        before = description(self.session.board.outcome, self.words)
         pressed, outcome, spoken = self.session.press_once(key, self.words, again)
         self.mark(pressed, outcome, what)
         rolled = f"{outcome}{', the one before again' if again else ''}"
+        if self.build == "similar" and number % 2 == 0:
+            alike = likeness(before, description(outcome, self.words))
+            self.likenesses.append((what, alike))
+            rolled += f", {alike} alike the one before"
         if spoken is not None:
             self.latencies.append(spoken - pressed)
             print(f"{what}: {rolled}, spoken after {1000 * (spoken - pressed):.0f} ms")
@@ -79,6 +97,9 @@ class Play:
             print(f"{what}: {rolled}, not spoken")
 
     def check(self, said, lang, checks):
+        for what, alike in self.likenesses:
+            checks.that(alike >= REDUNDANT_LIKENESS,
+                        f"{what}: its words are only {alike} alike the ones before")
         for index, (begin, wanted, what, optional) in enumerate(self.marks):
             end = self.marks[index + 1][0] if index + 1 < len(self.marks) else float("inf")
             check_span(what, [u for u in said if begin <= u.at < end], wanted, lang, checks, optional)
@@ -98,7 +119,7 @@ def run(args):
             if args.reader != "after":
                 reader = stack.enter_context(ScreenReader(x, bus, args.timeout))
             session = Session(x, bus, reader, args.program, args.lang, args.timeout)
-            play = Play(session, words, args.repeated)
+            play = Play(session, words, "repeated" if args.repeated else "similar" if args.similar else None)
             print(f"first outcome: {session.board.outcome}")
             if reader is not None:
                 first = description(session.board.outcome, words)
@@ -118,6 +139,15 @@ def run(args):
                     reader.quiet(0.5)
                     took = reader.restart()
                     print(f"Orca killed and started again: greeted {1000 * took:.0f} ms after its start")
+                    # A player presses on once the new Orca has read the
+                    # focused button, where it reads it: a press before would
+                    # be heard in that reading and in the press's own telling.
+                    current = description(session.board.outcome, words)
+                    try:
+                        reader.wait_for("the new Orca's reading of the button", lambda u: u.text == current,
+                                        since=reader.orca_started, timeout=10.0)
+                    except TimeoutError:
+                        print("the new Orca did not read the focused button")
                     reader.quiet(0.5)
                     # The new Orca may present the focused button as it comes.
                     play.mark(reader.orca_started, session.board.outcome, "Orca's restart", optional=True)
@@ -142,7 +172,9 @@ def main():
     parser.add_argument("--lang", default="C.UTF-8", help="the program's locale, set whole (LC_ALL)")
     parser.add_argument("--presses", type=int, default=4)
     parser.add_argument("--reader", choices=("before", "after", "restarted"), default="before")
-    parser.add_argument("--repeated", action="store_true")
+    build = parser.add_mutually_exclusive_group()
+    build.add_argument("--repeated", action="store_true")
+    build.add_argument("--similar", action="store_true")
     parser.add_argument("--timeout", type=float, default=30.0)
     parser.add_argument("program")
     return run(parser.parse_args())

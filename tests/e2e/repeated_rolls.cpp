@@ -1,6 +1,9 @@
-// Linked into a test build of the program only: every other press rolls the
-// outcome before it again (a chance of about one in 50,000 a press), so that
-// a screen reader's check can hear a repeated outcome each time it presses.
+// Linked into two test builds of the program only. In one every other press
+// rolls the outcome before it again (a chance of about one in 50,000 a
+// press), so that a screen reader's check can hear a repeated outcome each
+// time it presses; in the other every other press rolls the outcome before
+// with the first upper group's cross one place on, words a screen reader may
+// take for the ones before (ROLL_AGAIN_SHIFT, the first draw's shift).
 // The window, its toolkit and its words are the program's own; only the
 // random source behind the roll's one seam is replaced. The program itself
 // has no such hook and takes no option that could reach one.
@@ -21,7 +24,8 @@ class RepeatingRolls final : public duel::RandomSource {
 public:
     int RandomBelow(int n) override {
         if (repeating_) {
-            return last_.at(next_++);
+            const int draw = last_.at(next_);
+            return next_++ == 0 ? (draw + ROLL_AGAIN_SHIFT) % n : draw;
         }
         const int draw = fresh_.RandomBelow(n);
         last_.push_back(draw);

@@ -21,7 +21,9 @@ from .running_program import RunningProgram
 
 # What Orca must be listening for to speak the game: the focus and the focused
 # button's description, as the registry names them. Every Orca from 43 on
-# registers these two; "Focus:" only Orca 43 and older.
+# registers these two; "Focus:" only Orca 43 and older. Orca 48 and 51 register
+# "Object:Announcement", which carries a roll's words from Qt 6.8 on, before
+# these two.
 HEARD_EVENTS = ("Object:StateChanged:Focused", "Object:PropertyChange:AccessibleDescription")
 SPEECH_LINE = re.compile(r"^(\d\d):(\d\d):(\d\d\.\d+) - SPEECH OUTPUT: '(.*)'\s*(\{.*\})?$")
 # What a blind player presses: Space and Enter on the focused button.

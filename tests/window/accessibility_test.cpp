@@ -1,9 +1,9 @@
 // What a screen reader is told as the window is used: with Qt's accessibility
 // switched on (run under a private accessibility bus, a11y_session.py), every
 // roll tells each label whose state changed once, and the focused button's
-// outcome once, with its words, whether through Qt's events or straight onto
-// the accessibility bus; nothing of the reset's intermediate states. The
-// draws are scripted.
+// outcome once, with its words, whether as its description or as an
+// announcement, through Qt's events or straight onto the accessibility bus;
+// nothing of the reset's intermediate states. The draws are scripted.
 
 #include "Unit1.h"
 #include "board_picture.h"
@@ -40,18 +40,32 @@ struct Told {
 std::vector<Told>* recording = nullptr;
 QWidget* recordedWindow = nullptr;
 
+// The words an announcement carries (Qt 6.8 and later), or none.
+std::optional<QString> Announced([[maybe_unused]] QAccessibleEvent* event) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    if (event->type() == QAccessible::Announcement) {
+        return static_cast<QAccessibleAnnouncementEvent*>(event)->message();
+    }
+#endif
+    return std::nullopt;
+}
+
 void Record(QAccessibleEvent* event) {
     const QAccessible::Event type = event->type();
-    if (type != QAccessible::NameChanged && type != QAccessible::DescriptionChanged) {
+    const std::optional<QString> announced = Announced(event);
+    if (type != QAccessible::NameChanged && type != QAccessible::DescriptionChanged && !announced) {
         return;
     }
     QAccessibleInterface* told = event->accessibleInterface();
     QAccessibleInterface* form = QAccessible::queryAccessibleInterface(recordedWindow);
     const int index = told != nullptr && told->parent() == form ? form->indexOfChild(told) : -1;
-    const QString text =
-        told == nullptr ? QString()
-                        : told->text(type == QAccessible::NameChanged ? QAccessible::Name
-                                                                      : QAccessible::Description);
+    QString text;
+    if (announced) {
+        text = *announced;
+    } else if (told != nullptr) {
+        text = told->text(type == QAccessible::NameChanged ? QAccessible::Name
+                                                           : QAccessible::Description);
+    }
     recording->push_back({type, event->object(), index, text});
 }
 
@@ -250,9 +264,10 @@ void AccessibilityTest::eachRollTellsEachChangedMarkerAndTheButtonsOutcomeOnce()
     }
     std::sort(named.begin(), named.end());
     QCOMPARE(named, changed);
-    // Every roll is heard, the same outcome again too: its words are told as a
-    // description other than the one held before (a screen reader passes over
-    // one that did not change), which only unheard space tells apart.
+    // Every roll is heard, the same outcome again too, once, as a description
+    // or an announcement: its words are told as a description other than the
+    // one held before (a screen reader passes over one that did not change),
+    // which only unheard space tells apart.
     const QString& words = ReadsPolish() ? polish : english;
     QCOMPARE(buttonDescriptions.size(), std::size_t{1});
     for (const QString& description : buttonDescriptions) {

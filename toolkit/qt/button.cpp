@@ -63,7 +63,7 @@ namespace backend {
 // The signature is every backend's (graphic_controls.h).
 // cppcheck-suppress [constParameter, constParameterReference]
 void NotifyDescriptionChange(TButton& button) {
-    SendDescriptionChanged(*button.Backend().button, button.Backend().button->description);
+    TellNewDescription(*button.Backend().button, button.Backend().button->description);
 }
 
 } // namespace backend

@@ -189,17 +189,26 @@ QDBusConnection SessionBusQtOpened() {
 
 // Qt's bridge before 6.8 sends a reference to the object as a description
 // change's value, where the new words belong: read in 6.4, and in qtbase's
-// source as late as the 6.6 line; 6.8 sends the words.
-void SendDescriptionChanged(QWidget& widget, const QString& words) {
+// source as late as the 6.6 line; 6.8 sends the words. From 6.8 the words go
+// as an announcement on the button instead, and no description change: Orca
+// 51 passes over a description change whose words are alike the ones before
+// (a likeness of 0.85, which two rolls' words often reach), where Orca 48 and
+// 51 speak each announcement; Orca 43 has no announcements, nor Qt 6.4.
+void TellNewDescription(QWidget& widget, const QString& words) {
     if (!QAccessible::isActive()) {
         return;
     }
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent event(&widget, words);
+    QAccessible::updateAccessibility(&event);
+#else
     if (QLibraryInfo::version() >= QVersionNumber(6, 8)) {
         QAccessibleEvent event(&widget, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&event);
     } else if (QAccessibleInterface* object = QAccessible::queryAccessibleInterface(&widget)) {
         SendHandBuiltDescriptionChange(*object, words);
     }
+#endif
 }
 
 // Qt's bridge holds each key press back, up to 100 ms, until the registry on

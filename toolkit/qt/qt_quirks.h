@@ -19,9 +19,9 @@ namespace vcl {
 // or answers itself.
 std::span<const QtNotice> QtNotices();
 
-// Tells assistive technology, where it listens, that widget's description is
-// now words, as a screen reader on this Qt can read it.
-void SendDescriptionChanged(QWidget& widget, const QString& words);
+// Tells assistive technology, where it listens, widget's new description,
+// words, so that a screen reader speaks them once, on this Qt and its Orca.
+void TellNewDescription(QWidget& widget, const QString& words);
 
 // Where Qt's bridge said a key press was not taken in time: key presses no
 // longer wait for the screen readers' registry if it does not answer either.
