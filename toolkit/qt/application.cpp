@@ -90,6 +90,8 @@ void TApplication::Impl::Start() {
     MakeTahomaAvailable();
 }
 
+// Each backend's step (graphic_controls.h); the Win32 one's uses its state.
+// cppcheck-suppress functionStatic
 int TApplication::Impl::RunMessageLoop() {
     return QApplication::exec();
 }
@@ -101,6 +103,8 @@ void TApplication::Impl::Stop() {
 }
 
 // A Qt top-level window is always its own taskbar entry; nothing to record.
+// The application object's call on every platform, so a member.
+// cppcheck-suppress functionStatic
 void TApplication::SetMainFormOnTaskBar(bool) {}
 
 // The first of the locale variables that is set names the language of messages.
