@@ -440,7 +440,13 @@ void WindowTest::fontIsEightPointsAtTheScreensDpi() {
     QCOMPARE(window_->devicePixelRatio(), 1.0);
     // The labels are drawn in the window's own font.
     QCOMPARE(window_->font().pixelSize(), expectedPixels);
-    QCOMPARE(button_->font().pixelSize(), expectedPixels);
+    // The button's too, unless the face's line is taller than the button
+    // (captionFitsAButtonLowerThanItsLine).
+    if (QFontMetrics(window_->font()).height() <= button_->height()) {
+        QCOMPARE(button_->font().pixelSize(), expectedPixels);
+    } else {
+        QVERIFY(button_->font().pixelSize() < expectedPixels);
+    }
     // The scripts install fonts-wine, whose Tahoma the toolkit makes available,
     // where the archive has it; the package only recommends it.
     if (QFileInfo::exists(QString::fromLatin1(kWineTahoma)) ||
