@@ -16,12 +16,12 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
-from a11y_session import AccessibilityBus, qt_accessible_environment  # noqa: E402
-from session_bus import private_session_bus  # noqa: E402
-from stalling_bus import refusing_server, silent_server, slow_bus, stopped  # noqa: E402
-from x11_session import Xvfb  # noqa: E402
-from Xlib import X  # noqa: E402
+from Xlib import X
+
+from harness.a11y_session import AccessibilityBus, qt_accessible_environment
+from harness.session_bus import private_session_bus
+from harness.stalling_bus import refusing_server, silent_server, slow_bus, stopped
+from harness.x11_session import Xvfb
 
 # Past this, a start or a close counts as held.
 PATIENCE = 10.0

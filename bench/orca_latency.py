@@ -1,19 +1,17 @@
 """Time from a key press, sent through XTest, to the real screen reader's
-speech of the new outcome: Orca on a private desktop (tests/e2e/orca_session.py),
+speech of the new outcome: Orca on a private desktop (tests/harness/orca_session.py),
 the median of N presses of Space and Enter, in milliseconds.
 
 usage: orca_latency.py PROGRAM [PRESSES]
 """
 
-import os
 import statistics
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
-from a11y_session import AccessibilityBus  # noqa: E402
-from orca_session import KEYS, ScreenReader, Session  # noqa: E402
-from outcome_words import WORDS  # noqa: E402
-from x11_session import Xvfb  # noqa: E402
+from harness.a11y_session import AccessibilityBus
+from harness.orca_session import KEYS, ScreenReader, Session
+from harness.outcome_words import WORDS
+from harness.x11_session import Xvfb
 
 
 def main():

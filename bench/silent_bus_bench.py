@@ -16,13 +16,13 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
-from a11y_session import AccessibilityBus, qt_accessible_environment  # noqa: E402
-from bus_fault_start import WINDOW_WAIT, Program, presses  # noqa: E402
-from orca_session import ScreenReader  # noqa: E402
-from session_bus import private_session_bus  # noqa: E402
-from stalling_bus import silent_server, stopped  # noqa: E402
-from x11_session import Xvfb  # noqa: E402
+from harness.a11y_session import AccessibilityBus, qt_accessible_environment
+from harness.bus_fault_start import WINDOW_WAIT, Program, presses
+from harness.orca_session import ScreenReader
+from harness.session_bus import private_session_bus
+from harness.stalling_bus import silent_server, stopped
+from harness.verdict import Checks
+from harness.x11_session import Xvfb
 
 QUIET = [(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
          (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)]
@@ -98,20 +98,20 @@ def measure_presses(program, count):
             ScreenReader(x, buses, orca_env={"ATSPI_USE_LEGACY_DEVICE": "1"}) as reader:
         reader.quiet(0.2)
         running = Program(program, x, qt_accessible_environment(x, buses), WINDOW_WAIT)
-        failures = []
+        checks = Checks()
         try:
             reader.quiet(0.5)
-            shown = {"live": presses(running, "live bus", failures, count)}
+            shown = {"live": presses(running, "live bus", checks, count)}
             daemon = buses.daemon()
             with stopped(daemon):
-                shown["stopped"] = presses(running, "bus stopped", failures, count)
+                shown["stopped"] = presses(running, "bus stopped", checks, count)
                 os.kill(daemon, signal.SIGKILL)
-            shown["killed"] = presses(running, "bus killed", failures, count)
+            shown["killed"] = presses(running, "bus killed", checks, count)
             running.close()
         finally:
             running.finish()
-    if failures:
-        sys.exit("; ".join(failures))
+    if checks.failures:
+        sys.exit("; ".join(checks.failures))
     return shown
 
 

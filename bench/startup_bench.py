@@ -22,11 +22,10 @@ import statistics
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
-from x11_session import Xvfb  # noqa: E402
-from a11y_session import AccessibilityBus, qt_accessible_environment  # noqa: E402
-from session_bus import private_session_bus  # noqa: E402
-from window_startup import median_ratio_interval  # noqa: E402
+from harness.x11_session import Xvfb
+from harness.a11y_session import AccessibilityBus, qt_accessible_environment
+from harness.session_bus import private_session_bus
+from window_startup import median_ratio_interval
 
 PARTS = [("before Qt starts", "qt"), ("Qt's start to the window shown", "shown"),
          ("the show to the first paint", "painted")]

@@ -25,8 +25,7 @@ import time
 
 from Xlib import X
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
-from x11_session import Xvfb  # noqa: E402
+from harness.x11_session import Xvfb
 
 # Half the width an interval may have, as a share of its ratio.
 WANTED_HALF_WIDTH = 0.03

@@ -1,6 +1,9 @@
 # The python3 that CMake chose for a configured preset's tree: one that
 # imports what the screenshots and benchmarks need (cmake/DuelPython.cmake).
-# Sourced by the scripts that run Python.
+# Sourced by the scripts that run Python, from the project's folder.
+
+# The harness that the checks and benchmarks import by name (tests/harness).
+export PYTHONPATH="$PWD/tests${PYTHONPATH:+:$PYTHONPATH}"
 
 # preset_python PRESET
 preset_python() {

@@ -23,7 +23,7 @@ Orca takes its keys through the registry, from the program, as Orca 43 always
 does: Orca 48 on X11 would read them from the X server itself, past the
 program's key passing.
 
-usage: a11y_faults_e2e.py PROGRAM
+usage: a11y_faults_e2e.py [--list | --case NAME] PROGRAM
 """
 
 import contextlib
@@ -35,12 +35,13 @@ import time
 
 from Xlib import Xatom
 
-from a11y_session import AccessibilityBus, dbus_call, qt_accessible_environment
-from bus_fault_start import PATIENCE, PRESSES, Program, check_start, presses
-from orca_session import ScreenReader
-from stalling_bus import Contacts, StoppedBus, silent_server, stopped
-from verdict import verdict
-from x11_session import Xvfb
+from harness.a11y_session import AccessibilityBus, dbus_call, qt_accessible_environment
+from harness.bus_fault_start import PATIENCE, PRESSES, Program, check_start, presses
+from harness.cases import chosen
+from harness.orca_session import ScreenReader
+from harness.stalling_bus import Contacts, StoppedBus, silent_server, stopped
+from harness.verdict import Checks, verdict
+from harness.x11_session import Xvfb
 
 # What the program says once presses have waited in vain for the registry.
 KEYS_FREED = "key presses no longer wait for it"
@@ -70,7 +71,7 @@ def root_property(x, address):
         x.display.sync()
 
 
-def check_buses_that_stop(program, failures):
+def check_buses_that_stop(program, checks):
     contacts = Contacts()
     with tempfile.TemporaryDirectory() as folder, Xvfb(width=1024, height=768) as x, \
             AccessibilityBus() as bus, \
@@ -84,30 +85,30 @@ def check_buses_that_stop(program, failures):
             # Qt's bridge takes the variable for a screen reader: no flag needed.
             check_start(program, x, always_on,
                         "accessibility bus stopped, QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, no screen "
-                        "reader flagged", "accessibility bus", failures, StoppedBus(bus.address))
+                        "reader flagged", "accessibility bus", checks, StoppedBus(bus.address))
         bus.flag_screen_reader()
         with stopped(bus.daemon()):
             for name, env in [("accessibility bus stopped, screen reader flagged", flagged),
                               ("accessibility bus stopped, QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
                                always_on)]:
-                check_start(program, x, env, name, "accessibility bus", failures,
+                check_start(program, x, env, name, "accessibility bus", checks,
                             StoppedBus(bus.address))
         with root_property(x, stalling):
             check_start(program, x, flagged,
                         "the X root window's AT_SPI_BUS authenticating, then silent",
-                        "accessibility bus", failures, contacts)
+                        "accessibility bus", checks, contacts)
         check_start(program, x, dict(always_on, AT_SPI_BUS_ADDRESS=stalling),
-                    "AT_SPI_BUS_ADDRESS authenticating, then silent", "accessibility bus", failures,
+                    "AT_SPI_BUS_ADDRESS authenticating, then silent", "accessibility bus", checks,
                     contacts)
         with stopped(bus.launcher.pid):
             check_start(program, x, flagged, "launcher stopped, screen reader flagged", "launcher",
-                        failures)
+                        checks)
         with stopped(bus.registry()):
             check_start(program, x, flagged, "registry stopped, screen reader flagged", "registry",
-                        failures)
+                        checks)
 
 
-def check_close_with_session_bus_stopped(program_path, failures):
+def check_close_with_session_bus_stopped(program_path, checks):
     """The session bus stopped while the window is open, however Qt's bridge
     found the accessibility bus or was told there is none: the close ends the
     program, with exit code 0."""
@@ -121,7 +122,7 @@ def check_close_with_session_bus_stopped(program_path, failures):
             try:
                 program = Program(program_path, x, env, PATIENCE)
             except (TimeoutError, RuntimeError) as error:
-                failures.append(f"{name}: {error}")
+                checks.fail(f"{name}: {error}")
                 continue
             try:
                 with stopped(bus.session.pid):
@@ -131,9 +132,8 @@ def check_close_with_session_bus_stopped(program_path, failures):
             finally:
                 program.finish()
             print(f"{name}: the close ended the program in {took:.2f} s, exit {code}, said {said}")
-            if code != 0:
-                failures.append(f"{name}: exit code {code} within {PATIENCE:g} s of the close, "
-                                "wanted 0")
+            checks.that(code == 0, f"{name}: exit code {code} within {PATIENCE:g} s of the close, "
+                                     "wanted 0")
 
 
 def connected_pids(address):
@@ -150,7 +150,7 @@ def connected_pids(address):
     return pids
 
 
-def check_user_bus_only(program_path, failures):
+def check_user_bus_only(program_path, checks):
     """A session bus only at $XDG_RUNTIME_DIR/bus, with no
     DBUS_SESSION_BUS_ADDRESS: the program finds the accessibility bus through
     it, and screen readers find the program there."""
@@ -163,7 +163,7 @@ def check_user_bus_only(program_path, failures):
         try:
             program = Program(program_path, x, env, PATIENCE)
         except (TimeoutError, RuntimeError) as error:
-            failures.append(f"{name}: {error}")
+            checks.fail(f"{name}: {error}")
             return
         try:
             # Qt's bridge may connect a little after the first paint.
@@ -175,10 +175,8 @@ def check_user_bus_only(program_path, failures):
         finally:
             program.finish()
     print(f"{name}: on the accessibility bus {shown}, exit {code}, said {said}")
-    if not shown:
-        failures.append(f"{name}: the painted window's program is not on the accessibility bus")
-    if code != 0 or said:
-        failures.append(f"{name}: exit code {code}, said {said}; wanted 0 and nothing")
+    checks.that(shown, f"{name}: the painted window's program is not on the accessibility bus")
+    checks.that(code == 0 and not said, f"{name}: exit code {code}, said {said}; wanted 0 and nothing")
 
 
 def keys_heard(reader):
@@ -198,7 +196,7 @@ def keys_heard_since(reader, heard, wanted):
     return keys_heard(reader) - heard
 
 
-def check_bus_stops_under_orca(program_path, failures):
+def check_bus_stops_under_orca(program_path, checks):
     """Orca reading; Orca itself stopped a while, which the registry waits for:
     a slow screen reader, whose keys must still reach it once it is back;
     then the accessibility bus stopped, then killed, mid-play."""
@@ -209,46 +207,53 @@ def check_bus_stops_under_orca(program_path, failures):
         program = Program(program_path, x, qt_accessible_environment(x, bus), PATIENCE)
         try:
             reader.quiet(0.5)
-            shown = {"live": presses(program, f"{name}, live", failures)}
+            shown = {"live": presses(program, f"{name}, live", checks)}
             with stopped(reader.orca.pid):
-                shown["Orca stopped"] = presses(program, f"{name}, Orca stopped", failures)
+                shown["Orca stopped"] = presses(program, f"{name}, Orca stopped", checks)
             reader.quiet(0.5)
             heard = keys_heard(reader)
-            shown["Orca back"] = presses(program, f"{name}, Orca back", failures)
+            shown["Orca back"] = presses(program, f"{name}, Orca back", checks)
             heard_back = keys_heard_since(reader, heard, PRESSES)
             daemon = bus.daemon()
             with stopped(daemon):
-                shown["bus stopped"] = presses(program, f"{name}, bus stopped", failures)
+                shown["bus stopped"] = presses(program, f"{name}, bus stopped", checks)
                 os.kill(daemon, signal.SIGKILL)
             time.sleep(0.2)
-            shown["bus killed"] = presses(program, f"{name}, bus killed", failures)
+            shown["bus killed"] = presses(program, f"{name}, bus killed", checks)
             code, said = program.close()
         finally:
             program.finish()
     print(f"{name}: presses shown after " +
           ", ".join(f"{what} {[round(t) for t in times]} ms" for what, times in shown.items()) +
           f"; Orca back heard {heard_back} key events; exit {code}, said {in_short(said)}")
-    if heard_back < PRESSES:
-        failures.append(f"{name}: once back, Orca heard {heard_back} key events of {PRESSES} "
-                        "presses")
+    checks.that(heard_back >= PRESSES,
+                f"{name}: once back, Orca heard {heard_back} key events of {PRESSES} presses")
     # A press that waited in vain for the stopped bus is told, and presses
     # wait no more; said once in all, whether Orca's stop or the bus's came first.
-    if len(said) != 1 or KEYS_FREED not in said[0]:
-        failures.append(f"{name}: said {in_short(said)}, wanted one line: {KEYS_FREED!r}")
-    if code != 0:
-        failures.append(f"{name}: exit code {code} on close, wanted 0")
+    checks.that(len(said) == 1 and KEYS_FREED in said[0],
+                f"{name}: said {in_short(said)}, wanted one line: {KEYS_FREED!r}")
+    checks.that(code == 0, f"{name}: exit code {code} on close, wanted 0")
 
 
-def main(program):
-    failures = []
-    check_buses_that_stop(program, failures)
-    check_close_with_session_bus_stopped(program, failures)
-    check_user_bus_only(program, failures)
-    check_bus_stops_under_orca(program, failures)
-    return verdict(failures)
+# The table: each case a CTest test of its own,
+# accessibility_bus_faults_end_to_end.NAME.
+CASES = {
+    "buses_that_stop": check_buses_that_stop,
+    "close_with_session_bus_stopped": check_close_with_session_bus_stopped,
+    "user_bus_only": check_user_bus_only,
+    "bus_stops_under_orca": check_bus_stops_under_orca,
+}
+
+
+def main(names, program):
+    checks = Checks()
+    for name in names:
+        CASES[name](program, checks)
+    return verdict(checks)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    names, arguments = chosen(CASES)
+    if len(arguments) != 1:
         sys.exit(__doc__)
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(names, arguments[0]))

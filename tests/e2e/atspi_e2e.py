@@ -19,12 +19,12 @@ import sys
 import tempfile
 import time
 
-from a11y_session import AccessibilityBus, qt_accessible_environment
-from board_reading import GROUPS, POSITIONS, Client, Layout, Screen, marker_origin, scaled
-from outcome_words import MARKERS, WORDS, description, marker_name, states
-from running_program import RunningProgram
-from verdict import verdict
-from x11_session import Xvfb
+from harness.a11y_session import AccessibilityBus, qt_accessible_environment
+from harness.board_reading import GROUPS, POSITIONS, Client, Layout, Screen, marker_origin, scaled
+from harness.outcome_words import MARKERS, WORDS, description, marker_name, states
+from harness.running_program import RunningProgram
+from harness.verdict import Checks, verdict
+from harness.x11_session import Xvfb
 
 SOURCE = object()  # an event's value that names its own source
 
@@ -105,7 +105,7 @@ def find_frame(pyatspi, timeout):
     raise TimeoutError(f"no accessible window 'Duel' with {MARKERS + 1} children within {timeout} s")
 
 
-def check_tree(pyatspi, frame, x, window, layout, outcome, words, failures):
+def check_tree(pyatspi, frame, x, window, layout, outcome, words, checks):
     """Reading order, roles, names after what the screen shows, places; the
     button last and focused."""
     left, top = x.origin(window)
@@ -113,26 +113,26 @@ def check_tree(pyatspi, frame, x, window, layout, outcome, words, failures):
     for index in range(MARKERS):
         child = frame.getChildAtIndex(index)
         wanted = marker_name(index, shown[index], words)
-        if child.getRole() != pyatspi.ROLE_LABEL or child.name != wanted:
-            failures.append(f"child {index}: {child.getRoleName()} {child.name!r}, wanted label {wanted!r}")
+        checks.that(child.getRole() == pyatspi.ROLE_LABEL and child.name == wanted,
+                    f"child {index}: {child.getRoleName()} {child.name!r}, wanted label {wanted!r}")
         side, rest = divmod(index, GROUPS * POSITIONS)
         g, p = divmod(rest, POSITIONS)
         place = tuple(scaled(v, layout.factor) for v in marker_origin(side == 0, g, p))
         extents = child.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        if (extents.x - left, extents.y - top) != place:
-            failures.append(f"child {index} at {extents.x - left},{extents.y - top}, wanted {place}")
+        checks.that((extents.x - left, extents.y - top) == place,
+                    f"child {index} at {extents.x - left},{extents.y - top}, wanted {place}")
     button = frame.getChildAtIndex(MARKERS)
-    if button.getRole() != pyatspi.ROLE_PUSH_BUTTON or button.name != "Generuj duel":
-        failures.append(f"last child: {button.getRoleName()} {button.name!r}, wanted the button")
-    elif not button.getState().contains(pyatspi.STATE_FOCUSED):
-        failures.append("the button does not hold the focus")
-    if button.description != description(outcome, words):
-        failures.append(f"the button describes {button.description!r}, the screen shows {outcome}")
-    if frame.description:
-        failures.append(f"the window describes {frame.description!r}: opening it would speak it twice")
+    if checks.that(button.getRole() == pyatspi.ROLE_PUSH_BUTTON and button.name == "Generuj duel",
+                   f"last child: {button.getRoleName()} {button.name!r}, wanted the button"):
+        checks.that(button.getState().contains(pyatspi.STATE_FOCUSED),
+                    "the button does not hold the focus")
+    checks.that(button.description == description(outcome, words),
+                f"the button describes {button.description!r}, the screen shows {outcome}")
+    checks.that(not frame.description,
+                f"the window describes {frame.description!r}: opening it would speak it twice")
 
 
-def check_roll(pyatspi, frame, told, before, after, words, failures):
+def check_roll(pyatspi, frame, told, before, after, words, checks):
     """What was told for one roll from outcome before to after."""
     name_events = [(index, text) for kind, index, role, text in told
                    if kind.endswith("accessible-name")]
@@ -141,33 +141,31 @@ def check_roll(pyatspi, frame, told, before, after, words, failures):
     shown_before, shown_after = states(before), states(after)
     changed = [i for i in range(MARKERS) if shown_before[i] != shown_after[i]]
     told_indices = sorted(index for index, _ in name_events)
-    if told_indices != changed:
-        failures.append(f"{before} -> {after}: names told for children {told_indices}, "
-                        f"changed were {changed}")
+    checks.that(told_indices == changed,
+                f"{before} -> {after}: names told for children {told_indices}, changed were {changed}")
     for index, text in name_events:
         if not 0 <= index < MARKERS:
             continue
         name = frame.getChildAtIndex(index).name
-        if name != marker_name(index, shown_after[index], words):
-            failures.append(f"child {index} is named {name!r}, the screen shows "
-                            f"{marker_name(index, shown_after[index], words)!r}")
-        if text is not SOURCE and text != name:
-            failures.append(f"child {index}'s name change carried {text!r}, its name is {name!r}")
+        checks.that(name == marker_name(index, shown_after[index], words),
+                    f"child {index} is named {name!r}, the screen shows "
+                    f"{marker_name(index, shown_after[index], words)!r}")
+        checks.that(text is SOURCE or text == name,
+                    f"child {index}'s name change carried {text!r}, its name is {name!r}")
     # Every roll is told, the same outcome again too: the player hears it.
     wanted = description(after, words)
-    if descriptions != [(pyatspi.ROLE_PUSH_BUTTON, wanted)]:
-        shown = [(str(role), "a reference" if text is SOURCE else text)
-                 for role, text in descriptions]
-        failures.append(f"{before} -> {after}: descriptions told {shown}, wanted the button's "
-                        f"{wanted!r} once, with the words")
+    shown = [(str(role), "a reference" if text is SOURCE else text) for role, text in descriptions]
+    checks.that(descriptions == [(pyatspi.ROLE_PUSH_BUTTON, wanted)],
+                f"{before} -> {after}: descriptions told {shown}, wanted the button's "
+                f"{wanted!r} once, with the words")
     button = frame.getChildAtIndex(MARKERS)
-    if button.description != wanted or frame.description:
-        failures.append(f"after {after} the button describes {button.description!r}, the window "
-                        f"{frame.description!r}; wanted {wanted!r} and nothing")
+    checks.that(button.description == wanted and not frame.description,
+                f"after {after} the button describes {button.description!r}, the window "
+                f"{frame.description!r}; wanted {wanted!r} and nothing")
 
 
 def run(args):
-    failures = []
+    checks = Checks()
     words = WORDS["pl" if args.lang.startswith("pl") else "en"]
     home_before = home_entries()
     last_shot = os.path.join(tempfile.gettempdir(), f"duel-atspi-{os.getpid()}-last.png")
@@ -187,7 +185,7 @@ def run(args):
                 screen = Screen(x, window, layout, args.timeout, last_shot)
                 board = screen.wait("a legal board", lambda rows, board: board.legal)
                 print(f"first outcome: {board.outcome}")
-                check_tree(pyatspi, frame, x, window, layout, board.outcome, words, failures)
+                check_tree(pyatspi, frame, x, window, layout, board.outcome, words, checks)
                 told.take(0.3)  # what start-up told is not a roll's
                 client = Client(screen.rows)
                 button = (client.left + layout.button[0] + layout.button[2] // 2,
@@ -202,15 +200,14 @@ def run(args):
                     events = told.take(0.3)
                     print(f"click {click + 1}: {before} -> {board.outcome}; "
                           f"{sum(k.endswith('name') for k, *_ in events)} name changes told")
-                    check_roll(pyatspi, frame, events, before, board.outcome, words, failures)
+                    check_roll(pyatspi, frame, events, before, board.outcome, words, checks)
                 told.close()
-                failures += program.close_problems(args.timeout)
+                checks.none_of(program.close_problems(args.timeout))
             except (TimeoutError, RuntimeError) as error:
-                failures.append(str(error))
+                checks.fail(str(error))
     left_behind = home_entries() - home_before
-    if left_behind:
-        failures.append(f"left in $HOME: {sorted(left_behind)}")
-    return verdict(failures)
+    checks.that(not left_behind, f"left in $HOME: {sorted(left_behind)}")
+    return verdict(checks)
 
 
 def main():

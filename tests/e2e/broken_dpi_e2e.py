@@ -3,18 +3,18 @@ the X resource Xft.dpi): the real program in a private Xvfb counts each as 96
 and says so in one line, and its window is the usual 256 x 128 with a legal
 board and a whole button, read from a screenshot as a person reads it.
 
-usage: broken_dpi_e2e.py PROGRAM
+usage: broken_dpi_e2e.py [--list | --case NAME] PROGRAM
 """
 
 import os
 import sys
 import tempfile
-from concurrent.futures import ThreadPoolExecutor
 
-from board_reading import Client, Layout, Screen, check_button
-from running_program import RunningProgram, said_lines
-from x11_session import Xvfb
-from verdict import verdict
+from harness.board_reading import Client, Layout, Screen, check_button
+from harness.cases import chosen
+from harness.running_program import RunningProgram, said_lines
+from harness.x11_session import Xvfb
+from harness.verdict import Checks, verdict
 
 BROKEN = ["0", "1", "47", "961", "10000", "2147483647", "1e6", "garbage"]
 # (where, value, the dpi the window should be laid out at, what it should say)
@@ -22,14 +22,15 @@ ROWS = ([("QT_FONT_DPI", value, 96, f"QT_FONT_DPI={value} ") for value in BROKEN
         + [("Xft.dpi", value, 96, f"Xft.dpi: {value} ") for value in BROKEN]
         # Settings a screen can have, which are taken and not told.
         + [("QT_FONT_DPI", "120", 120, None), ("Xft.dpi", "120", 120, None)])
-AT_ONCE = 6
+# The table: each row a CTest test of its own, broken_dpi_end_to_end.NAME
+# (qt_font_dpi_47, xft_dpi_garbage, ...).
+CASES = {f"{where.lower().replace('.', '_')}_{value}": (where, value, dpi, wanted)
+         for where, value, dpi, wanted in ROWS}
 
 
-def run_row(program, where, value, dpi, wanted):
-    """What was seen of the program's window and words for one setting, and
-    what is wrong with them."""
+def check_row(program, checks, where, value, dpi, wanted):
+    """The program's window and words for one setting."""
     name = f"{where} {value}"
-    problems, seen = [], []
     with Xvfb(width=1024, height=768) as x:
         extra = {}
         if where == "Xft.dpi":
@@ -41,39 +42,39 @@ def run_row(program, where, value, dpi, wanted):
             try:
                 window = running.find_window(30)
                 geometry = window.get_geometry()
-                if geometry.width > 1024 or geometry.height > 768:
-                    problems.append(f"a {geometry.width} x {geometry.height} window")
-                else:
+                if checks.that(geometry.width <= 1024 and geometry.height <= 768,
+                               f"{name}: a {geometry.width} x {geometry.height} window"):
                     last_shot = os.path.join(tempfile.gettempdir(), f"duel-dpi-{where}-{value}-last.png")
                     screen = Screen(x, window, Layout(dpi), 30, last_shot)
                     board = screen.wait("a legal board", lambda rows, board: board.legal)
                     client = Client(screen.rows)
-                    problems += board.problems
-                    if client.size != screen.layout.client:
-                        problems.append(f"client area {client.size}, wanted {screen.layout.client}")
-                    else:
-                        problems += check_button(client, screen.layout)
-                    seen.append(f"{board.outcome} in {client.size[0]} x {client.size[1]}, "
-                                f"glyphs {board.tallest} px tall")
-                problems += running.close_problems(15)
+                    checks.none_of(board.problems, f"{name}: ")
+                    if checks.that(client.size == screen.layout.client,
+                                   f"{name}: client area {client.size}, wanted {screen.layout.client}"):
+                        checks.none_of(check_button(client, screen.layout), f"{name}: ")
+                    print(f"{name}: {board.outcome} in {client.size[0]} x {client.size[1]}, "
+                          f"glyphs {board.tallest} px tall")
+                checks.none_of(running.close_problems(15), f"{name}: ")
             except (TimeoutError, RuntimeError) as error:
-                problems.append(str(error))
+                checks.fail(f"{name}: {error}")
     lines = said_lines(running.said)
-    print(f"{name}: {'; '.join(seen)}; said {lines}")
-    if wanted is None and lines:
-        problems.append(f"said {lines} of a dpi a screen can have")
-    if wanted is not None and (len(lines) != 1 or wanted not in lines[0] or "counting 96" not in lines[0]):
-        problems.append(f"wanted one line naming {wanted.strip()!r} counted as 96, got {lines}")
-    return [f"{name}: {problem}" for problem in problems]
+    print(f"{name}: said {lines}")
+    if wanted is None:
+        checks.that(not lines, f"{name}: said {lines} of a dpi a screen can have")
+    else:
+        checks.that(len(lines) == 1 and wanted in lines[0] and "counting 96" in lines[0],
+                    f"{name}: wanted one line naming {wanted.strip()!r} counted as 96, got {lines}")
 
 
-def main(program):
-    with ThreadPoolExecutor(AT_ONCE) as pool:
-        found = pool.map(lambda row: run_row(program, *row), ROWS)
-    return verdict([problem for problems in found for problem in problems])
+def main(names, program):
+    checks = Checks()
+    for name in names:
+        check_row(program, checks, *CASES[name])
+    return verdict(checks)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    names, arguments = chosen(CASES)
+    if len(arguments) != 1:
         sys.exit(__doc__)
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(names, arguments[0]))

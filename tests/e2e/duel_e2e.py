@@ -43,15 +43,15 @@ import time
 from Xlib import X, Xutil
 from Xlib.X import CurrentTime as Xlib_CurrentTime, RevertToParent as Xlib_RevertToParent
 
-from board_reading import (GROUPS, NAMED_COLOURS, POSITIONS, Client, Layout, Screen, check_button, dotted_rows,
+from harness.board_reading import (GROUPS, NAMED_COLOURS, POSITIONS, Client, Layout, Screen, check_button, dotted_rows,
                            foreign_pixels, hue, scaled)
-from running_program import RunningProgram
-from x11_session import Xvfb, save_png
-from verdict import verdict
-from wine_dpi import DESKTOP_KEY, wine_reg, wine_screen_at
-from first_map import FirstMap
-from window_icons import icon_pixmap_image, net_wm_icons, program_icon, program_icon_sizes
-from window_manager import Openbox, frame_of
+from harness.running_program import RunningProgram
+from harness.x11_session import Xvfb, save_png
+from harness.verdict import Checks, verdict
+from harness.wine_dpi import DESKTOP_KEY, wine_reg, wine_screen_at
+from harness.first_map import FirstMap
+from harness.window_icons import icon_pixmap_image, net_wm_icons, program_icon, program_icon_sizes
+from harness.window_manager import Openbox, frame_of
 
 # Windows' own default: keyboard cues (focus rectangles, access keys) hidden
 # until the keyboard is used. Wine's default prefix shows them always.
@@ -76,40 +76,39 @@ def system_button_face(args, x):
     return tuple(int(word) for word in words[:3])
 
 
-def check_first_look(screen, args, started, failures):
+def check_first_look(screen, args, started, checks):
     """The window as first shown: its size, board, markers and button."""
     board = screen.wait("a window whose board reads legal", lambda rows, board: board.legal)
     layout = screen.layout
     client = Client(screen.rows)
-    if client.size != layout.client:
-        failures.append(f"client area is {client.size[0]} x {client.size[1]}, "
-                        f"not {layout.client[0]} x {layout.client[1]} at {args.dpi} dpi")
+    checks.that(client.size == layout.client,
+                f"client area is {client.size[0]} x {client.size[1]}, "
+                f"not {layout.client[0]} x {layout.client[1]} at {args.dpi} dpi")
     if args.screenshot:
         save_png(args.screenshot, *screen.x.screenshot(screen.window))
     print(f"first outcome, {time.monotonic() - started:.1f} s after the start: {board.outcome}; "
           f"tallest glyph {board.tallest} px "
           f"for a {layout.font} px font at {args.dpi} dpi (factor {layout.factor:g})")
-    failures += board.problems
+    checks.none_of(board.problems)
     if args.button_face:
         face = system_button_face(args, screen.x)
-        if client.background != face:
-            failures.append(f"background {client.background}, not the system's button face {face}")
+        checks.that(client.background == face,
+                    f"background {client.background}, not the system's button face {face}")
     board_area = (0, 0, min(layout.client[0], client.size[0]), min(layout.button[1] - 1, client.size[1]))
     foreign = list(foreign_pixels(client, board_area))
-    if foreign:
-        (fx, fy), pixel = foreign[0]
-        failures.append(f"{len(foreign)} pixels of the board area are neither the background "
-                        f"{client.background} nor a named colour nor a blend of the two, "
-                        f"the first {pixel} at {fx},{fy}")
+    (fx, fy), pixel = foreign[0] if foreign else ((0, 0), None)
+    checks.that(not foreign, f"{len(foreign)} pixels of the board area are neither the background "
+                f"{client.background} nor a named colour nor a blend of the two, "
+                f"the first {pixel} at {fx},{fy}")
     if client.size == layout.client:
-        failures += check_button(client, layout, args.button_frame)
+        checks.none_of(check_button(client, layout, args.button_frame))
         if args.wine:
             dotted = dotted_rows(client, layout.button)
-            if dotted:
-                failures.append(f"a dotted focus rectangle on the first paint (rows {dotted}), "
-                                "before any key was pressed")
-    if args.min_glyph and board.tallest < args.min_glyph:
-        failures.append(f"glyphs {board.tallest} px tall, expected at least {args.min_glyph} at {args.dpi} dpi")
+            checks.that(not dotted, f"a dotted focus rectangle on the first paint (rows {dotted}), "
+                        "before any key was pressed")
+    if args.min_glyph:
+        checks.that(board.tallest >= args.min_glyph,
+                    f"glyphs {board.tallest} px tall, expected at least {args.min_glyph} at {args.dpi} dpi")
     return client
 
 
@@ -119,7 +118,7 @@ def background_point(layout):
     return scaled(250, layout.factor), scaled(60, layout.factor)
 
 
-def check_presses_on_labels(screen, client, failures):
+def check_presses_on_labels(screen, client, checks):
     """A mouse press on every marker reaches nothing: the board stays as it
     was, and the button keeps the focus, so Space still rolls."""
     # The window shows the button's focus once it is active, a paint that can
@@ -129,11 +128,11 @@ def check_presses_on_labels(screen, client, failures):
     # nothing should change unasked.
     background = background_point(screen.layout)
     screen.x.click(screen.window, client.left + background[0], client.top + background[1])
-    try:
-        screen.rolled("a click on the background, then Space", lambda: screen.x.press("space"))
-    except TimeoutError as error:
-        failures.append("Space after a click on the background changed nothing, pressed twice: the press took "
-                        f"the focus from the button, or the window takes no keys: {error}")
+    rolled = checks.runs(lambda: screen.rolled("a click on the background, then Space",
+                                               lambda: screen.x.press("space")),
+                         "Space after a click on the background changed nothing, pressed twice: the "
+                         "press took the focus from the button, or the window takes no keys", TimeoutError)
+    if rolled is None:
         return
     before = screen.rows
     for upper in (True, False):
@@ -144,20 +143,20 @@ def check_presses_on_labels(screen, client, failures):
     # Nothing should come; give a press time to show what it did.
     time.sleep(screen.timeout / 120)
     after = screen.x.screenshot(screen.window)[2]
+    shots = []
     if after != before:
-        shots = []
         for when, rows in (("before", before), ("after", after)):
             shots.append(screen.last_shot.removesuffix("-last.png") + f"-{when}-presses.png")
             save_png(shots[-1], len(rows[0]), len(rows), rows)
-        failures.append(f"pressing the mouse on the markers changed the window (screenshots {', '.join(shots)})")
-    try:
-        print("after 40 presses on markers, then Space: "
-              f"{screen.rolled('Space', lambda: screen.x.press('space')).outcome}")
-    except TimeoutError as error:
-        failures.append(f"the button lost the focus to a press on a marker: {error}")
+    checks.that(not shots,
+                f"pressing the mouse on the markers changed the window (screenshots {', '.join(shots)})")
+    rolled = checks.runs(lambda: screen.rolled("Space", lambda: screen.x.press("space")),
+                         "the button lost the focus to a press on a marker", TimeoutError)
+    if rolled is not None:
+        print(f"after 40 presses on markers, then Space: {rolled.outcome}")
 
 
-def check_reactivation(screen, client, args, failures):
+def check_reactivation(screen, client, args, checks):
     """Another window is made active (under Wine a second one of the
     program's own process, which Wine activates in turn as another program's),
     then the Duel window is clicked back on its background, where no control
@@ -178,23 +177,22 @@ def check_reactivation(screen, client, args, failures):
         background = background_point(layout)
         x.click(screen.window, client.left + background[0], client.top + background[1])
         time.sleep(0.3)
-        try:
-            print("another window made active, the Duel window clicked back on its background, then Space: "
-                  f"{screen.rolled('Space', lambda: x.press('space')).outcome}")
-        except TimeoutError as error:
-            failures.append(f"the button did not get the focus back when the window was activated again: {error}")
+        rolled = checks.runs(lambda: screen.rolled("Space", lambda: x.press("space")),
+                             "the button did not get the focus back when the window was activated "
+                             "again", TimeoutError)
+        if rolled is None:
             return
-        if not dotted_rows(Client(screen.rows), layout.button):
-            failures.append("no focus rectangle on the button once the keyboard was used")
+        print("another window made active, the Duel window clicked back on its background, then Space: "
+              f"{rolled.outcome}")
+        checks.that(dotted_rows(Client(screen.rows), layout.button),
+                    "no focus rectangle on the button once the keyboard was used")
         x.close(window)
         code = other.wait(args.timeout)
-        if code is None:
-            failures.append(f"the other window: {shlex.join(args.other_window)} did not end "
-                            f"within {args.timeout:g} s of its window's close")
-        elif code != 0:
-            failures.append(f"{shlex.join(args.other_window)} ended with {code}")
+        if checks.that(code is not None, f"the other window: {shlex.join(args.other_window)} did not "
+                       f"end within {args.timeout:g} s of its window's close"):
+            checks.that(code == 0, f"{shlex.join(args.other_window)} ended with {code}")
     except (TimeoutError, RuntimeError) as error:
-        failures.append(f"the other window: {error}")
+        checks.fail(f"the other window: {error}")
     finally:
         other.reap()
 
@@ -211,57 +209,53 @@ def icon_sizes_for(args):
     return {round(16 * factor), round(32 * factor)}
 
 
-def check_icon_at_map(watcher, x, window, args, failures):
+def check_icon_at_map(watcher, x, window, args, checks):
     """The program's icon at the sizes of the dpi on the window from the
     moment it was asked to be mapped (_NET_WM_ICON, and the WM_HINTS pixmap
     where the window has one)."""
     at_map = watcher.at_map(window)
-    if not at_map and not watcher.changed_after_map(window):
-        failures.append("the window was never asked to be mapped with an icon, as the X server recorded it")
+    checks.that(at_map or watcher.changed_after_map(window),
+                "the window was never asked to be mapped with an icon, as the X server recorded it")
     images = net_wm_icons(at_map.get("_NET_WM_ICON", []))
     sizes = {image.size[0] for image in images}
     print(f"_NET_WM_ICON when the window was mapped: {sorted(image.size for image in images)}")
     missing = icon_sizes_for(args) - sizes
-    if missing:
-        failures.append(f"when mapped, the window's _NET_WM_ICON has {sorted(sizes)} px icons, "
-                        f"not the {sorted(missing)} px that {args.dpi} dpi calls for")
+    checks.that(not missing, f"when mapped, the window's _NET_WM_ICON has {sorted(sizes)} px icons, "
+                f"not the {sorted(missing)} px that {args.dpi} dpi calls for")
     for image in images:
         size = image.size[0]
-        if image.size[0] != image.size[1] or size not in program_icon_sizes():
-            failures.append(f"when mapped, a {image.size} icon that is not one of the program's")
-        elif (difference := image.differs_from(program_icon(size))) > ICON_LIKENESS:
-            failures.append(f"when mapped, the {size} px icon is not the program's "
-                            f"(colours {difference:.0f} apart)")
+        if checks.that(image.size[0] == image.size[1] and size in program_icon_sizes(),
+                       f"when mapped, a {image.size} icon that is not one of the program's"):
+            difference = image.differs_from(program_icon(size))
+            checks.that(difference <= ICON_LIKENESS, f"when mapped, the {size} px icon is not the "
+                        f"program's (colours {difference:.0f} apart)")
     pixmap = icon_pixmap_image(x.display, at_map.get("WM_HINTS", []))
-    if pixmap is None and args.wine:
-        failures.append("when mapped, the window's WM_HINTS carry no icon pixmap")
-    elif isinstance(pixmap, str):
-        failures.append(f"when mapped, the window's WM_HINTS icon: {pixmap}")
-    elif pixmap is not None:
+    if args.wine:
+        checks.that(pixmap is not None, "when mapped, the window's WM_HINTS carry no icon pixmap")
+    if pixmap is not None and checks.that(not isinstance(pixmap, str),
+                                          f"when mapped, the window's WM_HINTS icon: {pixmap}"):
         print(f"WM_HINTS icon pixmap when the window was mapped: {pixmap.size}")
         size = pixmap.size[0]
-        if (size not in program_icon_sizes()
-                or pixmap.differs_from(program_icon(size), opaque_only=True) > ICON_LIKENESS):
-            failures.append(f"when mapped, the WM_HINTS icon pixmap ({pixmap.size}) is not the program's")
+        checks.that(size in program_icon_sizes()
+                    and pixmap.differs_from(program_icon(size), opaque_only=True) <= ICON_LIKENESS,
+                    f"when mapped, the WM_HINTS icon pixmap ({pixmap.size}) is not the program's")
 
 
-def check_icon_kept(watcher, window, failures):
+def check_icon_kept(watcher, window, checks):
     """No other icon replaced the one the window was mapped with, all through
     the run: a late one lands within milliseconds of the first show."""
     changes = watcher.changed_after_map(window)
-    for name in sorted(set(changes)):
-        failures.append(f"the window's {name} icon changed after the window was asked to be mapped "
-                        f"({changes.count(name)} x)")
+    told = ", ".join(f"{name} ({changes.count(name)} x)" for name in sorted(set(changes)))
+    checks.that(not changes, f"the window's icons changed after the window was asked to be mapped: {told}")
 
 
-def check_title(x, window, failures):
+def check_title(x, window, checks):
     """The title the window manager shows: the window's names."""
     utf8 = x.display.intern_atom("UTF8_STRING")
     net_name = window.get_full_property(x.display.intern_atom("_NET_WM_NAME"), utf8)
     names = {"WM_NAME": window.get_wm_name(), "_NET_WM_NAME": net_name.value.decode() if net_name else None}
     for name, value in names.items():
-        if value != "Duel":
-            failures.append(f"the window's {name} is {value!r}, not 'Duel'")
+        checks.that(value == "Duel", f"the window's {name} is {value!r}, not 'Duel'")
 
 
 def title_bar(x, window):
@@ -279,7 +273,7 @@ def title_bar(x, window):
     return frame, (geometry.width, height, rows)
 
 
-def check_title_bar_icon(x, window, args, failures):
+def check_title_bar_icon(x, window, args, checks):
     """The icon Openbox draws at the title bar's left end shows the program's
     markers: blue, red and green, which no default icon has together."""
     _, (width, height, rows) = title_bar(x, window)
@@ -289,9 +283,9 @@ def check_title_bar_icon(x, window, args, failures):
     seen = {name for name, colour in NAMED_COLOURS.items() for pixel in corner
             if max(abs(a - b) for a, b in zip(pixel, colour)) < 80 and hue(pixel) == name}
     print(f"title bar {width} x {height} px; marker colours in its icon: {sorted(seen)}")
-    if seen != set(NAMED_COLOURS):
-        failures.append(f"the title bar's icon shows {sorted(seen) or 'none'} of the program's marker "
-                        "colours (blue, green, red): not the program's icon")
+    checks.that(seen == set(NAMED_COLOURS),
+                f"the title bar's icon shows {sorted(seen) or 'none'} of the program's marker "
+                "colours (blue, green, red): not the program's icon")
 
 
 def wait_active(wm, window, timeout):
@@ -328,7 +322,7 @@ def click_title_bar(x, window):
     x.click(frame, width // 2, height // 2)
 
 
-def check_focus_handed_back(screen, wm, args, failures):
+def check_focus_handed_back(screen, wm, args, checks):
     """Another X client's window is made active, then the Duel window again
     through the window manager: as a task bar asks, with _NET_ACTIVE_WINDOW,
     and by a click on its title bar. Each time the window manager hands the
@@ -341,25 +335,25 @@ def check_focus_handed_back(screen, wm, args, failures):
     try:
         for how, key, bring_back in ways:
             wm.activate(other)
-            if not wait_active(wm, other, args.timeout):
-                failures.append("Openbox did not make the other client's window active")
+            if not checks.that(wait_active(wm, other, args.timeout),
+                               "Openbox did not make the other client's window active"):
                 return
             bring_back()
-            if not wait_active(wm, window, args.timeout):
-                failures.append(f"the Duel window did not become active again {how}")
+            if not checks.that(wait_active(wm, window, args.timeout),
+                               f"the Duel window did not become active again {how}"):
                 continue
-            try:
+            rolled = checks.runs(lambda: screen.rolled(key, lambda: x.press(key)),
+                                 "the button did not get the focus back when the window was made "
+                                 f"active again {how}", TimeoutError)
+            if rolled is not None:
                 print(f"another client's window made active, the Duel window again {how}, then {key}: "
-                      f"{screen.rolled(key, lambda: x.press(key)).outcome}")
-            except TimeoutError as error:
-                failures.append(f"the button did not get the focus back when the window was made active "
-                                f"again {how}: {error}")
+                      f"{rolled.outcome}")
     finally:
         other.destroy()
         x.display.sync()
 
 
-def check_clicks_and_keys(screen, client, failures):
+def check_clicks_and_keys(screen, client, checks):
     layout = screen.layout
     button = (client.left + layout.button[0] + layout.button[2] // 2,
               client.top + layout.button[1] + layout.button[3] // 2)
@@ -367,17 +361,15 @@ def check_clicks_and_keys(screen, client, failures):
         ("Space", lambda: screen.x.press("space")), ("Return", lambda: screen.x.press("Return")),
         ("click", lambda: screen.x.click(screen.window, *button))]
     for name, act in actions:
-        try:
-            board = screen.rolled(name, act)
-        except TimeoutError as again:
-            failures.append(f"{name} changed nothing, pressed twice: {again}")
-            continue
-        print(f"after {name}: {board.outcome}")
-        failures += board.problems
+        board = checks.runs(lambda: screen.rolled(name, act), f"{name} changed nothing, pressed twice",
+                            TimeoutError)
+        if board is not None:
+            print(f"after {name}: {board.outcome}")
+            checks.none_of(board.problems)
 
 
 def run(args):
-    failures = []
+    checks = Checks()
     command = shlex.split(args.wrapper) + (["wine", args.program] if args.wine else [args.program])
     last_shot = (args.screenshot or os.path.join(tempfile.gettempdir(), "duel-e2e.png"))
     last_shot = last_shot.removesuffix(".png") + "-last.png"
@@ -403,22 +395,22 @@ def run(args):
         try:
             window = program.find_window(args.timeout)
             screen = Screen(x, window, Layout(args.dpi), args.timeout, last_shot)
-            client = check_first_look(screen, args, started, failures)
+            client = check_first_look(screen, args, started, checks)
             if wm:
-                check_icon_at_map(watcher, x, window, args, failures)
-                check_title(x, window, failures)
-                check_title_bar_icon(x, window, args, failures)
-            check_presses_on_labels(screen, client, failures)
+                check_icon_at_map(watcher, x, window, args, checks)
+                check_title(x, window, checks)
+                check_title_bar_icon(x, window, args, checks)
+            check_presses_on_labels(screen, client, checks)
             if wm:
-                check_focus_handed_back(screen, wm, args, failures)
+                check_focus_handed_back(screen, wm, args, checks)
             if args.other_window:
-                check_reactivation(screen, client, args, failures)
-            check_clicks_and_keys(screen, client, failures)
+                check_reactivation(screen, client, args, checks)
+            check_clicks_and_keys(screen, client, checks)
             if wm:
-                check_icon_kept(watcher, window, failures)
-            failures += program.close_problems(args.timeout)
+                check_icon_kept(watcher, window, checks)
+            checks.none_of(program.close_problems(args.timeout))
         except (TimeoutError, RuntimeError, subprocess.TimeoutExpired) as error:
-            failures.append(str(error))
+            checks.fail(str(error))
         finally:
             program.reap()
             if args.wine:
@@ -426,8 +418,8 @@ def run(args):
     said = program.said
     sys.stderr.write(said)
     if args.wine:
-        failures += check_dpi_line(said, args.log_pixels)
-    return verdict(failures)
+        checks.none_of(check_dpi_line(said, args.log_pixels))
+    return verdict(checks)
 
 
 def check_dpi_line(said, log_pixels):

@@ -9,7 +9,7 @@ a platform Qt does not have; its X server going away in the middle of a storm
 of clicks; and a desktop with no session bus, where the program must leave
 nothing behind.
 
-usage: faults_e2e.py PROGRAM
+usage: faults_e2e.py [--list | --case NAME] PROGRAM
 """
 
 import contextlib
@@ -29,13 +29,14 @@ from concurrent.futures import ThreadPoolExecutor
 from Xlib import X
 from Xlib.ext import xtest
 
-from bus_fault_start import DEADLINE, check_start
-from running_program import RunningProgram, said_lines
-from session_bus import private_session_bus
-from stalling_bus import (Contacts, StoppedBus, refusing_server, silent_server, silent_tcp_buses,
+from harness.bus_fault_start import DEADLINE, check_start
+from harness.cases import chosen
+from harness.running_program import RunningProgram, said_lines
+from harness.session_bus import private_session_bus
+from harness.stalling_bus import (Contacts, StoppedBus, refusing_server, silent_server, silent_tcp_buses,
                          slow_bus, wedged_server)
-from x11_session import Xvfb
-from verdict import verdict
+from harness.x11_session import Xvfb
+from harness.verdict import Checks, verdict
 
 # A person gives up on a window that has not opened by then: far past a start
 # with a silent server on two busy cores (under 2 s), far short of the 25 s
@@ -52,7 +53,7 @@ def bare_environment(**extra):
     return env
 
 
-def check_no_display(program, failures, wanted="display", **display):
+def check_no_display(program, checks, wanted="display", **display):
     """One line that says why, with the word wanted in it, and a plain non-zero exit,
     within a few seconds."""
     name = ", ".join(f"{k}={v}" for k, v in display.items()) or "no DISPLAY"
@@ -60,19 +61,18 @@ def check_no_display(program, failures, wanted="display", **display):
         result = subprocess.run([program], env=bare_environment(**display), capture_output=True,
                                 text=True, timeout=10)
     except subprocess.TimeoutExpired:
-        failures.append(f"{name}: still running after 10 s, with no window and no word")
+        checks.fail(f"{name}: still running after 10 s, with no window and no word")
         return
     lines = said_lines(result.stderr)
     print(f"{name}: exit {result.returncode}, said {lines}")
-    if result.returncode <= 0:
-        failures.append(f"{name}: exit code {result.returncode}, wanted a plain non-zero exit")
-    if len(lines) != 1 or "display" not in lines[0] or wanted not in lines[0]:
-        failures.append(f"{name}: wanted one line about the display naming {wanted!r}, got {lines}")
-    if "einstall" in result.stderr:
-        failures.append(f"{name}: advises reinstalling")
+    checks.that(result.returncode > 0,
+                f"{name}: exit code {result.returncode}, wanted a plain non-zero exit")
+    checks.that(len(lines) == 1 and "display" in lines[0] and wanted in lines[0],
+                f"{name}: wanted one line about the display naming {wanted!r}, got {lines}")
+    checks.that("einstall" not in result.stderr, f"{name}: advises reinstalling")
 
 
-def check_wayland_without_x(program, failures):
+def check_wayland_without_x(program, checks):
     """A compositor and no X server: the line names what is missing when Qt's
     Wayland plugin is not installed, else the compositor it could not reach."""
     plugin_dir = subprocess.run(["qtpaths6", "--plugin-dir"], capture_output=True, text=True,
@@ -80,34 +80,34 @@ def check_wayland_without_x(program, failures):
     has_plugin = bool(glob.glob(os.path.join(plugin_dir, "platforms", "libqwayland*")))
     named = "WAYLAND_DISPLAY" if has_plugin else "qt6-wayland"
     with tempfile.TemporaryDirectory() as runtime:
-        check_no_display(program, failures, named, WAYLAND_DISPLAY="wayland-duel-test",
+        check_no_display(program, checks, named, WAYLAND_DISPLAY="wayland-duel-test",
                          XDG_RUNTIME_DIR=runtime)
     # libwayland's own complaint of a missing runtime folder is no second line.
-    check_no_display(program, failures, named, WAYLAND_DISPLAY="wayland-duel-test",
+    check_no_display(program, checks, named, WAYLAND_DISPLAY="wayland-duel-test",
                      XDG_RUNTIME_DIR="")
 
 
-def check_silent_wayland(program, failures):
+def check_silent_wayland(program, checks):
     """A compositor that takes the connection and never answers, or takes
     none: the program ends with its one line when there is no X server, and
     opens its window through X11 when there is one."""
     with tempfile.TemporaryDirectory() as runtime:
         with wedged_server(os.path.join(runtime, "wayland-wedged")):
-            check_no_display(program, failures, "WAYLAND_DISPLAY", WAYLAND_DISPLAY="wayland-wedged",
+            check_no_display(program, checks, "WAYLAND_DISPLAY", WAYLAND_DISPLAY="wayland-wedged",
                              XDG_RUNTIME_DIR=runtime)
         name = "wayland-silent"
         with silent_server(os.path.join(runtime, name)):
-            check_no_display(program, failures, "WAYLAND_DISPLAY", WAYLAND_DISPLAY=name,
+            check_no_display(program, checks, "WAYLAND_DISPLAY", WAYLAND_DISPLAY=name,
                              XDG_RUNTIME_DIR=runtime)
             for asked in ({"QT_QPA_PLATFORM": "wayland"}, {"XDG_SESSION_TYPE": "wayland"}):
                 with Xvfb() as x:
-                    check_opens_and_says(program, failures, x,
+                    check_opens_and_says(program, checks, x,
                                          x.environment(WAYLAND_DISPLAY=name, XDG_RUNTIME_DIR=runtime,
                                                        **asked),
                                          f"silent compositor, {asked}", "Wayland compositor")
 
 
-def open_and_close(program, failures, x, env, name, wait):
+def open_and_close(program, checks, x, env, name, wait):
     """Starts the program, waits at most wait seconds for its window, closes it
     as a window manager would; returns what the program said on stderr."""
     started = time.monotonic()
@@ -115,24 +115,24 @@ def open_and_close(program, failures, x, env, name, wait):
         try:
             running.find_window(wait)
             print(f"{name}: the window opened in {time.monotonic() - started:.2f} s")
-            if running.close(15) is None:
-                failures.append(f"{name}: the program did not end when its window was closed")
+            checks.that(running.close(15) is not None,
+                        f"{name}: the program did not end when its window was closed")
         except (TimeoutError, RuntimeError) as error:
-            failures.append(f"{name}: {error}")
+            checks.fail(f"{name}: {error}")
     return running.said
 
 
-def check_opens_and_says(program, failures, x, env, name, wanted):
+def check_opens_and_says(program, checks, x, env, name, wanted):
     """The window opens within WINDOW_WAIT and the program says one line, with
     wanted and its deadline in it; the window then closes as usual."""
-    lines = said_lines(open_and_close(program, failures, x, env, name, WINDOW_WAIT))
+    lines = said_lines(open_and_close(program, checks, x, env, name, WINDOW_WAIT))
     print(f"{name}: said {lines}")
     told = f"within {DEADLINE:g} s"
-    if len(lines) != 1 or wanted not in lines[0] or told not in lines[0]:
-        failures.append(f"{name}: wanted one line about the {wanted} naming {told!r}, got {lines}")
+    checks.that(len(lines) == 1 and wanted in lines[0] and told in lines[0],
+                f"{name}: wanted one line about the {wanted} naming {told!r}, got {lines}")
 
 
-def check_silent_session_bus(program, failures):
+def check_silent_session_bus(program, checks):
     """A bus that takes the connection and never answers, however the session
     names it, over a UNIX socket or TCP, one that answers authentication and
     never Hello, and a real bus stopped with SIGSTOP: none holds the window
@@ -163,18 +163,18 @@ def check_silent_session_bus(program, failures):
                 ("bus silent after authentication",
                  x.environment(DBUS_SESSION_BUS_ADDRESS=f"unix:path={stalls}")),
                 ("silent user bus", user_bus)]:
-            check_start(program, x, env, name, "session bus", failures, contacts)
+            check_start(program, x, env, name, "session bus", checks, contacts)
         with private_session_bus() as (address, bus):
             bus.send_signal(signal.SIGSTOP)
             check_start(program, x, x.environment(DBUS_SESSION_BUS_ADDRESS=address),
-                        "stopped session bus", "session bus", failures, StoppedBus(address))
+                        "stopped session bus", "session bus", checks, StoppedBus(address))
             bus.send_signal(signal.SIGCONT)
             # The same bus answering: the program takes it and says nothing.
-            check_runs_quietly(program, failures, x, x.environment(DBUS_SESSION_BUS_ADDRESS=address),
+            check_runs_quietly(program, checks, x, x.environment(DBUS_SESSION_BUS_ADDRESS=address),
                                "live session bus")
 
 
-def check_refusing_session_bus(program, failures):
+def check_refusing_session_bus(program, checks):
     """A bus that hangs up at once, and one that turns the program away as
     another user's bus does: each is no bus, found out at once, and told as a
     refusal."""
@@ -184,10 +184,10 @@ def check_refusing_session_bus(program, failures):
         for name, path in [("session bus hanging up at once", hangs_up),
                            ("session bus turning the program away", turns_away)]:
             check_start(program, x, x.environment(DBUS_SESSION_BUS_ADDRESS=f"unix:path={path}"),
-                        name, "refused", failures, waited=False)
+                        name, "refused", checks, waited=False)
 
 
-def check_slow_session_bus(program, failures):
+def check_slow_session_bus(program, checks):
     """A live bus whose every answer comes 0.48 s late: Qt's own connection
     would hold the window two seconds, so it is left out, and told."""
     with tempfile.TemporaryDirectory() as folder, Xvfb() as x, \
@@ -195,7 +195,7 @@ def check_slow_session_bus(program, failures):
         path = address.split("unix:path=", 1)[1].split(",", 1)[0]
         with slow_bus(os.path.join(folder, "slow"), path, 0.48) as slow:
             check_start(program, x, x.environment(DBUS_SESSION_BUS_ADDRESS=f"unix:path={slow}"),
-                        "session bus answering 0.48 s late", "too slowly", failures)
+                        "session bus answering 0.48 s late", "too slowly", checks)
 
 
 # Runs the program with a stand-in over /usr/bin/dbus-launch too, which
@@ -214,7 +214,7 @@ def can_mount_privately():
         ["unshare", "--mount", "true"], capture_output=True, check=False).returncode == 0
 
 
-def check_hanging_autolaunch(program, failures):
+def check_hanging_autolaunch(program, checks):
     """autolaunch: with a dbus-launch that never answers, first on PATH and,
     where a mount namespace can be had, over /usr/bin/dbus-launch: the window
     opens, held to the deadline, and the line names the session bus."""
@@ -236,7 +236,7 @@ def check_hanging_autolaunch(program, failures):
         name = "autolaunch: with a dbus-launch that hangs" + \
             (", on PATH and over /usr/bin" if started != program else ", on PATH")
         try:
-            check_start(started, x, env, name, "session bus", failures)
+            check_start(started, x, env, name, "session bus", checks)
         finally:
             with contextlib.suppress(FileNotFoundError), open(launched) as pids:
                 for pid in pids.read().split():
@@ -244,14 +244,13 @@ def check_hanging_autolaunch(program, failures):
                         os.kill(int(pid), signal.SIGKILL)
 
 
-def check_runs_quietly(program, failures, x, env, name):
-    said = open_and_close(program, failures, x, env, name, 30).strip()
+def check_runs_quietly(program, checks, x, env, name):
+    said = open_and_close(program, checks, x, env, name, 30).strip()
     print(f"{name}: said {said!r}")
-    if said:
-        failures.append(f"{name}: the program said {said!r}")
+    checks.that(not said, f"{name}: the program said {said!r}")
 
 
-def check_unknown_platform(program, failures):
+def check_unknown_platform(program, checks):
     """A platform Qt does not have, on a display that works: the line names the
     platform, not the display."""
     with Xvfb() as x:
@@ -259,12 +258,11 @@ def check_unknown_platform(program, failures):
                                 capture_output=True, text=True, timeout=30)
     lines = said_lines(result.stderr)
     print(f"QT_QPA_PLATFORM=garbage: exit {result.returncode}, said {lines}")
-    if result.returncode != 1:
-        failures.append(f"QT_QPA_PLATFORM=garbage: exit code {result.returncode}, wanted 1")
-    if len(lines) != 1 or "QT_QPA_PLATFORM=garbage" not in lines[0] or "DISPLAY=" in lines[0]:
-        failures.append(f"QT_QPA_PLATFORM=garbage: wanted one line naming the platform, got {lines}")
-    if "einstall" in result.stderr:
-        failures.append("QT_QPA_PLATFORM=garbage: advises reinstalling")
+    checks.that(result.returncode == 1,
+                f"QT_QPA_PLATFORM=garbage: exit code {result.returncode}, wanted 1")
+    checks.that(len(lines) == 1 and "QT_QPA_PLATFORM=garbage" in lines[0] and "DISPLAY=" not in lines[0],
+                f"QT_QPA_PLATFORM=garbage: wanted one line naming the platform, got {lines}")
+    checks.that("einstall" not in result.stderr, "QT_QPA_PLATFORM=garbage: advises reinstalling")
 
 
 def ignores_broken_pipes(pid):
@@ -321,7 +319,7 @@ def server_dies_in_storm(program, round_number):
     return code, said_lines(running.said), ignores
 
 
-def check_server_dies(program, failures):
+def check_server_dies(program, checks):
     """In every round the program ends with exit code 1 and one line about the
     broken connection, never by a signal, and it ignores SIGPIPE, which a write
     racing the server's death would otherwise raise."""
@@ -333,14 +331,13 @@ def check_server_dies(program, failures):
         ending = (f"killed by {signal.Signals(-code).name}" if code is not None and code < 0
                   else f"exit {code}")
         endings[ending] = endings.get(ending, 0) + 1
-        if code is None:
-            failures.append(f"X server death, round {number}: {said}")
-        elif code != 1 or len(said) != 1 or "X11 connection broke" not in said[0]:
-            failures.append(f"X server death, round {number}: {ending}, said {said}; wanted exit 1 "
-                            "and one line about the broken X11 connection")
+        if checks.that(code is not None, f"X server death, round {number}: {said}"):
+            checks.that(code == 1 and len(said) == 1 and "X11 connection broke" in said[0],
+                        f"X server death, round {number}: {ending}, said {said}; wanted exit 1 "
+                        "and one line about the broken X11 connection")
     heedless = sum(1 for code, _, ignores in rounds if code is not None and not ignores)
-    if heedless:
-        failures.append(f"X server death: SIGPIPE not ignored in {heedless} of {SERVER_DEATHS} rounds")
+    checks.that(not heedless,
+                f"X server death: SIGPIPE not ignored in {heedless} of {SERVER_DEATHS} rounds")
     print(f"X server killed in a click storm, {SERVER_DEATHS} rounds in {time.monotonic() - started:.1f} s: "
           f"{endings}")
 
@@ -382,13 +379,13 @@ def left_under(home):
     return [] if kept == [".cache"] else kept
 
 
-def check_no_session_bus(program, failures):
+def check_no_session_bus(program, checks):
     """With no session bus (and no XDG_RUNTIME_DIR) the program starts none:
     after a run nothing is left under $HOME, no process of its own outlives
     it, and it says nothing."""
     if shutil.which("dbus-launch") is None:
-        failures.append("no session bus: dbus-launch is not installed, so a bus the program "
-                        "launched could not be seen")
+        checks.fail("no session bus: dbus-launch is not installed, so a bus the program "
+                    "launched could not be seen")
         return
     with tempfile.TemporaryDirectory() as home, Xvfb() as x:
         env = {k: v for k, v in x.environment(HOME=home).items()
@@ -397,43 +394,51 @@ def check_no_session_bus(program, failures):
         before = live_children()
         with RunningProgram(x, [program], env) as running:
             running.find_window(15.0)
-            if running.close(15) is None:
-                failures.append("no session bus: the program did not end when its window was closed")
+            checks.that(running.close(15) is not None,
+                        "no session bus: the program did not end when its window was closed")
         said = running.said.strip()
         time.sleep(0.2)  # a daemon forked on the way out has settled by now
         left = {pid: line for pid, line in live_children().items() if pid not in before}
         files = left_under(home)
         print(f"no session bus: files under HOME {files}, processes left {list(left.values())}, "
               f"said {said!r}")
-        if files:
-            failures.append(f"no session bus: the run left {files} under $HOME")
-        if left:
-            failures.append(f"no session bus: the run left processes {list(left.values())}")
-        if said:
-            failures.append(f"no session bus: the program said {said!r}")
+        checks.that(not files, f"no session bus: the run left {files} under $HOME")
+        checks.that(not left, f"no session bus: the run left processes {list(left.values())}")
+        checks.that(not said, f"no session bus: the program said {said!r}")
         for pid in left:
             os.kill(pid, 15)
 
 
-def main(program):
-    failures = []
-    check_no_display(program, failures)
-    check_no_display(program, failures, DISPLAY=":999")
+# The table: each case a CTest test of its own, faults_end_to_end.NAME.
+CASES = {
+    "no_display": check_no_display,
+    "display_that_cannot_be_opened":
+        lambda program, checks: check_no_display(program, checks, DISPLAY=":999"),
     # X11 asked for by name, with no display to ask the accessibility bus of.
-    check_no_display(program, failures, "DISPLAY is not set", QT_QPA_PLATFORM="xcb")
-    check_wayland_without_x(program, failures)
-    check_silent_wayland(program, failures)
-    check_unknown_platform(program, failures)
-    check_server_dies(program, failures)
-    check_silent_session_bus(program, failures)
-    check_refusing_session_bus(program, failures)
-    check_slow_session_bus(program, failures)
-    check_hanging_autolaunch(program, failures)
-    check_no_session_bus(program, failures)
-    return verdict(failures)
+    "x11_asked_for_with_no_display":
+        lambda program, checks: check_no_display(program, checks, "DISPLAY is not set",
+                                                 QT_QPA_PLATFORM="xcb"),
+    "wayland_without_x": check_wayland_without_x,
+    "silent_wayland": check_silent_wayland,
+    "unknown_platform": check_unknown_platform,
+    "x_server_dies_in_a_click_storm": check_server_dies,
+    "silent_session_bus": check_silent_session_bus,
+    "refusing_session_bus": check_refusing_session_bus,
+    "slow_session_bus": check_slow_session_bus,
+    "hanging_autolaunch": check_hanging_autolaunch,
+    "no_session_bus": check_no_session_bus,
+}
+
+
+def main(names, program):
+    checks = Checks()
+    for name in names:
+        CASES[name](program, checks)
+    return verdict(checks)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    names, arguments = chosen(CASES)
+    if len(arguments) != 1:
         sys.exit(__doc__)
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(names, arguments[0]))

@@ -12,11 +12,11 @@ import sys
 import tempfile
 import time
 
-from a11y_session import AccessibilityBus, qt_accessible_environment
-from running_program import RunningProgram
-from stalling_bus import slow_bus
-from verdict import verdict
-from x11_session import Xvfb
+from harness.a11y_session import AccessibilityBus, qt_accessible_environment
+from harness.running_program import RunningProgram
+from harness.stalling_bus import slow_bus
+from harness.verdict import Checks, verdict
+from harness.x11_session import Xvfb
 
 # Each answer of the session bus this late: Qt's bridge asks it for the
 # accessibility bus after the window has shown.
@@ -60,7 +60,7 @@ class Focus:
 
 
 def main(program):
-    failures = []
+    checks = Checks()
     with tempfile.TemporaryDirectory() as folder, Xvfb(width=1024, height=768) as x, \
             AccessibilityBus() as bus:
         os.environ.update(bus.environment())  # this process is the screen reader
@@ -76,20 +76,18 @@ def main(program):
                 # "button" to 2.56.
                 told = focus.wait_for({("duel", "push button"), ("duel", "button")}, PATIENCE)
                 print(f"focus events seen: {focus.seen}")
-                if not told:
-                    failures.append("the screen reader was never told that the button holds the "
+                checks.that(told, "the screen reader was never told that the button holds the "
                                     f"focus (focus events seen: {focus.seen})")
-                failures += running.close_problems(PATIENCE)
+                checks.none_of(running.close_problems(PATIENCE))
             except (TimeoutError, RuntimeError) as error:
-                failures.append(str(error))
+                checks.fail(str(error))
             finally:
                 focus.close()
                 running.reap()
                 said = running.said.strip()
-        if said:
-            failures.append(f"the program said {said!r}: the session bus was left out, so the "
-                            "bridge never came on")
-    return verdict(failures)
+        checks.that(not said, f"the program said {said!r}: the session bus was left out, so the "
+                    "bridge never came on")
+    return verdict(checks)
 
 
 if __name__ == "__main__":

@@ -17,11 +17,11 @@ to the speech of its outcome.
 import argparse
 import sys
 
-from a11y_session import AccessibilityBus
-from orca_session import KEYS, ScreenReader, Session
-from outcome_words import WORDS, description
-from verdict import verdict
-from x11_session import Xvfb
+from harness.a11y_session import AccessibilityBus
+from harness.orca_session import KEYS, ScreenReader, Session
+from harness.outcome_words import WORDS, description
+from harness.verdict import Checks, verdict
+from harness.x11_session import Xvfb
 
 # What a player hears of the board must be its outcome; these words belong to
 # the board alone.
@@ -34,22 +34,21 @@ def board_utterances(said, lang):
     return [u for u in said if any(word in u.text for word in BOARD_WORDS[lang])]
 
 
-def check_span(what, said, wanted, lang, failures, again=False):
+def check_span(what, said, wanted, lang, checks, again=False):
     """Within one span of speech: the outcome once, nothing else of the board.
     The outcome before, rolled again, is told again, but Orca 48 passes over a
     description that did not change: there it may go unspoken."""
     board = board_utterances(said, lang)
     heard = [u.text for u in board]
-    if heard != [wanted] and not (again and not heard):
-        failures.append(f"{what}: of the board Orca spoke {heard}, wanted {wanted!r} once")
+    checks.that(heard == [wanted] or (again and not heard),
+                f"{what}: of the board Orca spoke {heard}, wanted {wanted!r} once")
     for utterance in board:
         named = sorted({c for c in utterance.text if c in SYMBOLS})
-        if named:
-            failures.append(f"{what}: {utterance.text!r} holds {named}, which are spoken as words")
+        checks.that(not named, f"{what}: {utterance.text!r} holds {named}, which are spoken as words")
 
 
 def run(args):
-    failures = []
+    checks = Checks()
     lang = "pl" if args.lang.startswith("pl") else "en"
     words = WORDS[lang]
     with Xvfb(width=1024, height=768) as x, AccessibilityBus() as bus, \
@@ -82,23 +81,22 @@ def run(args):
             said = reader.spoken(session.started)
             for index, (begin, wanted, what, again) in enumerate(marks):
                 end = marks[index + 1][0] if index + 1 < len(marks) else float("inf")
-                check_span(what, [u for u in said if begin <= u.at < end], wanted, lang, failures, again)
+                check_span(what, [u for u in said if begin <= u.at < end], wanted, lang, checks, again)
             if latencies:
                 ordered = sorted(latencies)
                 print(f"key to speech: median {1000 * ordered[len(ordered) // 2]:.0f} ms "
                       f"of {len(ordered)} presses")
         except (TimeoutError, RuntimeError) as error:
-            failures.append(str(error))
+            checks.fail(str(error))
         finally:
             if session is not None:
                 said = session.close()
-                if said:
-                    failures.append(f"the program said on stderr:\n{said.rstrip()}")
-            if failures:
+                checks.that(not said, f"the program said on stderr:\n{said.rstrip()}")
+            if checks.failed:
                 print("Orca spoke:")
                 for utterance in reader.spoken():
                     print(f"  {utterance}")
-    return verdict(failures)
+    return verdict(checks)
 
 
 def main():

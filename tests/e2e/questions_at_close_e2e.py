@@ -16,10 +16,10 @@ import sys
 import threading
 import time
 
-from a11y_session import AccessibilityBus, dbus_call, qt_accessible_environment
-from running_program import RunningProgram
-from verdict import verdict
-from x11_session import Xvfb
+from harness.a11y_session import AccessibilityBus, dbus_call, qt_accessible_environment
+from harness.running_program import RunningProgram
+from harness.verdict import Checks, verdict
+from harness.x11_session import Xvfb
 
 ASKERS = 12
 BUS = ("--dest=org.freedesktop.DBus", "/org/freedesktop/DBus")
@@ -84,13 +84,12 @@ def main():
     parser.add_argument("--timeout", type=float, default=60.0)
     parser.add_argument("program")
     args = parser.parse_args()
-    failures = []
+    checks = Checks()
     for number in range(args.rounds):
         fault = close_while_asked(args.program, args.timeout)
         print(f"round {number + 1}: {fault or 'ended cleanly'}")
-        if fault:
-            failures.append(f"round {number + 1}: {fault}")
-    return verdict(failures)
+        checks.that(not fault, f"round {number + 1}: {fault}")
+    return verdict(checks)
 
 
 if __name__ == "__main__":

@@ -4,7 +4,7 @@ Duel in libwayland's own log of the program's requests, saying nothing of its
 own on the way; also where the compositor's socket is handed over already
 connected, in WAYLAND_SOCKET, as a compositor starting a client does.
 
-usage: wayland_e2e.py PROGRAM
+usage: wayland_e2e.py [--list | --case NAME] PROGRAM
 """
 
 import contextlib
@@ -16,8 +16,9 @@ import tempfile
 import threading
 import time
 
-from running_program import RunningProgram
-from verdict import verdict
+from harness.cases import chosen
+from harness.running_program import RunningProgram
+from harness.verdict import Checks, verdict
 
 # How long a start may take on a loaded machine before it counts as a hang.
 START_LIMIT = 30.0
@@ -68,7 +69,7 @@ def started(program, runtime, handed_over):
             yield running
 
 
-def check_live_compositor(program, failures, handed_over):
+def check_live_compositor(program, checks, handed_over):
     case = "handed-over connection" if handed_over else "live compositor"
     with tempfile.TemporaryDirectory() as runtime, weston(runtime), \
             started(program, runtime, handed_over) as running:
@@ -93,20 +94,23 @@ def check_live_compositor(program, failures, handed_over):
             reader.join(timeout=15)
         said = [line for line in lines if line.startswith("duel:")]
         print(f"{case}: window titled {titled.is_set()}, exit {process.returncode}, said {said}")
-        if not titled.is_set():
-            failures.append(f"{case}: no top level titled Duel; said {said}")
-        if said:
-            failures.append(f"{case}: said {said} on a compositor that answers")
+        checks.that(titled.is_set(), f"{case}: no top level titled Duel; said {said}")
+        checks.that(not said, f"{case}: said {said} on a compositor that answers")
 
 
-def main(program):
-    failures = []
-    for handed_over in (False, True):
-        check_live_compositor(program, failures, handed_over)
-    return verdict(failures)
+# The table: each way a CTest test of its own, wayland_end_to_end.NAME.
+CASES = {"socket_named": False, "socket_handed_over": True}
+
+
+def main(names, program):
+    checks = Checks()
+    for name in names:
+        check_live_compositor(program, checks, CASES[name])
+    return verdict(checks)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    names, arguments = chosen(CASES)
+    if len(arguments) != 1:
         sys.exit(__doc__)
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(names, arguments[0]))

@@ -16,13 +16,13 @@ options=()
 # glibc fortifies only optimised code.
 [ "${2:-}" = Debug ] && options+=(--nofortify)
 # A failure's report lists the ignored lines too; control flow is checked below.
-report=$(hardening_check "${options[@]}" "$binary" 2>&1) || fail "hardening-check finds $(grep -v '(ignored)$' <<<"$report")"
+report=$(hardening_check "${options[@]}" "$binary" 2>&1) && pass || fail "hardening-check finds $(grep -v '(ignored)$' <<<"$report")"
 
 case $(uname -m) in
 x86_64 | i?86)
     main_entry=$(objdump -d --no-show-raw-insn --disassemble=main "$binary" |
         awk '/<main>:/ { getline; print $2; exit }')
-    [ "$main_entry" = endbr64 ] || [ "$main_entry" = endbr32 ] ||
+    [ "$main_entry" = endbr64 ] || [ "$main_entry" = endbr32 ] && pass ||
         fail "main starts with '$main_entry', not endbr64: built without -fcf-protection"
     ;;
 esac

@@ -38,18 +38,18 @@ finish_run() {
 
 rm -f "$work/install.log"
 run ensure_packages "to build Duel" cmake g++
-[ "$status" -eq 0 ] || fail "a successful install returned $status"
-[ "$(wc -l <"$work/out")" -eq 1 ] || fail "a successful install printed more than one line: $(head -5 "$work/out")"
-grep -q '^Installing cmake g++ to build Duel' "$work/out" || fail "the line does not say what and why: $(cat "$work/out")"
-[ "$(grep -c Unpacking "$work/install.log")" -eq 600 ] || fail "the log lacks the package manager's output"
+[ "$status" -eq 0 ] && pass || fail "a successful install returned $status"
+[ "$(wc -l <"$work/out")" -eq 1 ] && pass || fail "a successful install printed more than one line: $(head -5 "$work/out")"
+grep -q '^Installing cmake g++ to build Duel' "$work/out" && pass || fail "the line does not say what and why: $(cat "$work/out")"
+[ "$(grep -c Unpacking "$work/install.log")" -eq 600 ] && pass || fail "the log lacks the package manager's output"
 
 rm -f "$work/install.log"
 FAKE_APT_FAILS=1 run ensure_packages "to build Duel" no-such-package
-[ "$status" -ne 0 ] || fail "a failed install returned 0"
-grep -q 'E: Unable to locate package' "$work/out" || fail "a failed install hides the error: $(cat "$work/out")"
-grep -q '^Installing no-such-package failed' "$work/out" || fail "a failed install does not say what failed: $(cat "$work/out")"
-grep -q 'Unpacking package-1 ' "$work/out" && fail "a failed install shows more than the log's tail"
-[ "$(wc -l <"$work/out")" -le 25 ] || fail "a failed install printed $(wc -l <"$work/out") lines"
+[ "$status" -ne 0 ] && pass || fail "a failed install returned 0"
+grep -q 'E: Unable to locate package' "$work/out" && pass || fail "a failed install hides the error: $(cat "$work/out")"
+grep -q '^Installing no-such-package failed' "$work/out" && pass || fail "a failed install does not say what failed: $(cat "$work/out")"
+grep -q 'Unpacking package-1 ' "$work/out" && fail "a failed install shows more than the log's tail" || pass
+[ "$(wc -l <"$work/out")" -le 25 ] && pass || fail "a failed install printed $(wc -l <"$work/out") lines"
 
 # Another package manager holding a lock (an install in another terminal, the
 # automatic updates): the install waits for it, saying once what it waits
@@ -64,47 +64,47 @@ for lock in dpkg/lock-frontend lists/lock; do
     until grep -q '^Waiting' "$work/out" || [ -e "$work/status" ]; do sleep 0.1; done
     release_lock
     finish_run
-    [ "$status" -eq 0 ] || fail "an install while $lock was held returned $status: $(cat "$work/out")"
-    grep -q "^Waiting up to 10 min for .*(process $holder) .*(it holds $work/$lock)\$" "$work/out" ||
+    [ "$status" -eq 0 ] && pass || fail "an install while $lock was held returned $status: $(cat "$work/out")"
+    grep -q "^Waiting up to 10 min for .*(process $holder) .*(it holds $work/$lock)\$" "$work/out" && pass ||
         fail "an install while $lock was held did not say what it waits for: $(cat "$work/out")"
-    [ "$(wc -l <"$work/out")" -eq 2 ] || fail "an install while $lock was held printed: $(head -5 "$work/out")"
+    [ "$(wc -l <"$work/out")" -eq 2 ] && pass || fail "an install while $lock was held printed: $(head -5 "$work/out")"
     grep -v -- '-o DPkg::Lock::Timeout=600 ' "$STANDIN_CALLS" &&
-        fail "apt-get was not given the lock's time-out (above)"
+        fail "apt-get was not given the lock's time-out (above)" || pass
 done
 
 # dpkg's states of a package in use, and of one that is not (yet).
 for state in installed triggers-pending triggers-awaited; do
     : >"$STANDIN_CALLS"
     FAKE_STATUS=$state run ensure_packages "to build Duel" cmake
-    [ -s "$work/out" ] && fail "cmake $state counts as missing: $(cat "$work/out")"
-    [ -s "$STANDIN_CALLS" ] && fail "cmake $state, yet apt-get ran: $(cat "$STANDIN_CALLS")"
+    [ -s "$work/out" ] && fail "cmake $state counts as missing: $(cat "$work/out")" || pass
+    [ -s "$STANDIN_CALLS" ] && fail "cmake $state, yet apt-get ran: $(cat "$STANDIN_CALLS")" || pass
 done
 for state in unpacked half-configured half-installed config-files; do
     FAKE_STATUS=$state run ensure_packages "to build Duel" cmake
-    grep -q '^Installing cmake to build Duel' "$work/out" || fail "cmake $state counts as installed: $(cat "$work/out")"
+    grep -q '^Installing cmake to build Duel' "$work/out" && pass || fail "cmake $state counts as installed: $(cat "$work/out")"
 done
 
 # A package the program only recommends, missing from the archive: the rest
 # is installed, and what its absence means is said once, not on the next run.
 rm -f "$work/install.log"
 FAKE_ABSENT=fonts-wine run ensure_packages "to build Duel" cmake fonts-wine
-[ "$status" -eq 0 ] || fail "an absent recommended package made the install return $status"
-grep -q '^Installing cmake to build Duel' "$work/out" || fail "the rest was not installed: $(cat "$work/out")"
-[ "$(grep -c 'fonts-wine is not in .*Tahoma' "$work/out")" -eq 1 ] ||
+[ "$status" -eq 0 ] && pass || fail "an absent recommended package made the install return $status"
+grep -q '^Installing cmake to build Duel' "$work/out" && pass || fail "the rest was not installed: $(cat "$work/out")"
+[ "$(grep -c 'fonts-wine is not in .*Tahoma' "$work/out")" -eq 1 ] && pass ||
     fail "the absent font is not named once with what it means: $(cat "$work/out")"
-[ "$(wc -l <"$work/out")" -eq 2 ] || fail "an absent recommended package printed: $(head -5 "$work/out")"
+[ "$(wc -l <"$work/out")" -eq 2 ] && pass || fail "an absent recommended package printed: $(head -5 "$work/out")"
 FAKE_ABSENT=fonts-wine run ensure_packages "to build Duel" fonts-wine
-[ -s "$work/out" ] && fail "the absent font was announced again: $(cat "$work/out")"
+[ -s "$work/out" ] && fail "the absent font was announced again: $(cat "$work/out")" || pass
 rm -f "$work/install.log"
 run ensure_packages "to build Duel" cmake fonts-wine
-grep -q '^Installing cmake fonts-wine to build Duel' "$work/out" ||
+grep -q '^Installing cmake fonts-wine to build Duel' "$work/out" && pass ||
     fail "a recommended package the archive has was not installed: $(cat "$work/out")"
 FAKE_ABSENT=no-such-package FAKE_APT_FAILS=1 run ensure_packages "to build Duel" no-such-package
-[ "$status" -ne 0 ] || fail "a required package missing from the archive was left out: status $status"
+[ "$status" -ne 0 ] && pass || fail "a required package missing from the archive was left out: status $status"
 
 run ensure_i386_architecture "for Wine's 32-bit half"
-[ "$status" -eq 0 ] || fail "adding the architecture returned $status"
-[ "$(wc -l <"$work/out")" -eq 1 ] || fail "adding the architecture printed: $(head -5 "$work/out")"
-grep -q "i386 architecture for Wine's 32-bit half" "$work/out" || fail "the line does not say what and why"
+[ "$status" -eq 0 ] && pass || fail "adding the architecture returned $status"
+[ "$(wc -l <"$work/out")" -eq 1 ] && pass || fail "adding the architecture printed: $(head -5 "$work/out")"
+grep -q "i386 architecture for Wine's 32-bit half" "$work/out" && pass || fail "the line does not say what and why"
 
 verdict

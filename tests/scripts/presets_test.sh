@@ -39,27 +39,31 @@ endif()
 PROJECT
 cd "$tree"
 
-if ! DISPLAY=:probe scripts/run >script.log 2>&1 </dev/null; then
+if DISPLAY=:probe scripts/run >script.log 2>&1 </dev/null; then
+    pass
+else
     fail "scripts/run without the test libraries:"
     cat script.log
 fi
 touch test-libraries
 DUEL_PRESET=default scripts/test >script.log 2>&1 || true
-grep -q 'tests passed, 0 tests failed out of 1$' script.log || {
+grep -q 'tests passed, 0 tests failed out of 1$' script.log && pass || {
     fail "scripts/test after scripts/run in the same tree ran not the one test:"
     cat script.log
 }
-DISPLAY=:probe scripts/run >script.log 2>&1 </dev/null || {
+DISPLAY=:probe scripts/run >script.log 2>&1 </dev/null && pass || {
     fail "scripts/run after scripts/test:"
     cat script.log
 }
-grep -qx 'DUEL_BUILD_TESTS:BOOL=ON' build/default/CMakeCache.txt ||
+grep -qx 'DUEL_BUILD_TESTS:BOOL=ON' build/default/CMakeCache.txt && pass ||
     fail "scripts/run took the tests out of the tree that scripts/test made: $(grep DUEL_BUILD build/default/CMakeCache.txt)"
 rm -rf build
 
 for preset in default windows-x86; do
     cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" >/dev/null
-    if ! DUEL_PRESET=$preset scripts/test >script.log 2>&1; then
+    if DUEL_PRESET=$preset scripts/test >script.log 2>&1; then
+        pass
+    else
         fail "scripts/test after 'cmake --preset $preset' in the same tree:"
         cat script.log
     fi
@@ -69,6 +73,8 @@ done
 # the presets as well.
 if grep -rnE '^[^#]*cmake .*(-G|--generator)' scripts; then
     fail "a script names a generator of its own (above)"
+else
+    pass
 fi
-[ -s "$STANDIN_CALLS" ] && fail "the scripts ran apt-get with every package installed: $(cat "$STANDIN_CALLS")"
+[ -s "$STANDIN_CALLS" ] && fail "the scripts ran apt-get with every package installed: $(cat "$STANDIN_CALLS")" || pass
 verdict

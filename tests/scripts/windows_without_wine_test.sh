@@ -23,17 +23,17 @@ test_windows() {
 }
 
 FAKE_ABSENT="wine wine32:i386" test_windows
-[ "$status" -eq "$NO_WINE_STATUS" ] || fail "without Wine it ended with $status, wanted $NO_WINE_STATUS"
-[ "$(wc -l <"$work/out")" -eq 1 ] || fail "without Wine it printed more than one line: $(head -5 "$work/out")"
-grep -q 'has no Wine in its package archive.*run scripts/test-windows on Debian 12 or 13' "$work/out" ||
-    fail "the line does not say that there is no Wine and what to do: $(cat "$work/out")"
-grep -q 'install' "$STANDIN_CALLS" && fail "without Wine it still installed: $(cat "$STANDIN_CALLS")"
+[ "$status" -eq "$NO_WINE_STATUS" ] && pass || fail "without Wine it ended with $status, wanted $NO_WINE_STATUS"
+[ "$(wc -l <"$work/out")" -eq 1 ] && pass || fail "without Wine it printed more than one line: $(head -5 "$work/out")"
+grep -q 'has no Wine in its package archive.*run scripts/test-windows on Debian 12 or 13' "$work/out" &&
+    pass || fail "the line does not say that there is no Wine and what to do: $(cat "$work/out")"
+grep -q 'install' "$STANDIN_CALLS" && fail "without Wine it still installed: $(cat "$STANDIN_CALLS")" || pass
 
 : >"$STANDIN_CALLS"
 test_windows
-[ "$status" -ne 0 ] && [ "$status" -ne "$NO_WINE_STATUS" ] ||
+[ "$status" -ne 0 ] && [ "$status" -ne "$NO_WINE_STATUS" ] && pass ||
     fail "with Wine in the archive and its install failing it ended with $status"
-grep -q 'no Wine' "$work/out" && fail "with Wine in the archive it said there is none: $(cat "$work/out")"
-grep -q 'install.* wine ' "$STANDIN_CALLS" || fail "with Wine in the archive it did not install it"
+grep -q 'no Wine' "$work/out" && fail "with Wine in the archive it said there is none: $(cat "$work/out")" || pass
+grep -q 'install.* wine ' "$STANDIN_CALLS" && pass || fail "with Wine in the archive it did not install it"
 
 verdict

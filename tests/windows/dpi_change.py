@@ -13,12 +13,12 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from board_reading import Client, Layout, Screen, check_button  # noqa: E402
-from running_program import RunningProgram  # noqa: E402
-from verdict import verdict  # noqa: E402
-from x11_session import Xvfb, save_png  # noqa: E402
-from Xlib import X  # noqa: E402
+from Xlib import X
+
+from harness.board_reading import Client, Layout, Screen, check_button
+from harness.running_program import RunningProgram
+from harness.verdict import Checks, verdict
+from harness.x11_session import Xvfb, save_png
 
 TIMEOUT = 30
 # Wine draws a push button's frame one pixel wide at every scale.
@@ -38,15 +38,14 @@ def icon_sizes(x, window):
     return sorted(sizes, reverse=True)
 
 
-def check_icons(x, window, dpi, failures):
+def check_icons(x, window, dpi, checks):
     # Windows' own sizes: 32 for the taskbar and 16 for the title bar at 96 dpi.
     wanted = [round(32 * dpi / 96), round(16 * dpi / 96)]
     seen = icon_sizes(x, window)
-    if seen != wanted:
-        failures.append(f"at {dpi} dpi the window's icons are {seen} px, not {wanted}")
+    checks.that(seen == wanted, f"at {dpi} dpi the window's icons are {seen} px, not {wanted}")
 
 
-def look(screen, dpi, failures):
+def look(screen, dpi, checks):
     """The window read at dpi's layout once its board reads legal there."""
     layout = Layout(dpi)
     screen.layout = layout
@@ -54,44 +53,43 @@ def look(screen, dpi, failures):
         board = screen.wait(f"the window at {dpi} dpi",
                             lambda rows, board: board.legal and board.client_size == layout.client)
     except TimeoutError as error:
-        failures.append(str(error))
+        checks.fail(str(error))
         return None
     client = Client(screen.rows)
     print(f"at {dpi} dpi: {client.size[0]} x {client.size[1]} client area, board {board.outcome}")
-    problems = board.problems + check_button(client, layout, WINE_BUTTON_FRAME)
-    failures.extend(f"at {dpi} dpi: {problem}" for problem in problems)
+    checks.none_of(board.problems, f"at {dpi} dpi: ")
+    checks.none_of(check_button(client, layout, WINE_BUTTON_FRAME), f"at {dpi} dpi: ")
     return client
 
 
 def run(inside_call, program, screenshot):
-    failures = []
+    checks = Checks()
     with Xvfb(width=1024, height=768) as x, \
             RunningProgram(x, ["wine", program], stderr=sys.stderr) as running:
         try:
             window = running.find_window(TIMEOUT)
             last_shot = os.path.join(tempfile.gettempdir(), "duel-dpi-change-last.png")
             screen = Screen(x, window, Layout(96), TIMEOUT, last_shot)
-            look(screen, 96, failures)
-            check_icons(x, window, 96, failures)
+            look(screen, 96, checks)
+            check_icons(x, window, 96, checks)
             for new, old, (left, top) in MOVES:
                 before = x.origin(window)
                 told = subprocess.run(["wine", inside_call, "dpi-change", *map(str, (new, old, left, top))],
                                       env=x.environment(), capture_output=True, text=True)
                 print(told.stdout.strip() or told.stderr.strip())
-                if told.returncode != 0:
-                    failures.append(f"the window did not answer a change to {new} dpi")
+                if not checks.that(told.returncode == 0, f"the window did not answer a change to {new} dpi"):
                     continue
-                if look(screen, new, failures) is None:
+                if look(screen, new, checks) is None:
                     continue
-                check_icons(x, window, new, failures)
-                if x.origin(window) == before:
-                    failures.append(f"the window stayed at {before} after a change to {new} dpi")
+                check_icons(x, window, new, checks)
+                checks.that(x.origin(window) != before,
+                            f"the window stayed at {before} after a change to {new} dpi")
                 if new == 192 and screenshot:
                     save_png(screenshot, *x.screenshot(window))
-            failures += running.close_problems(TIMEOUT)
+            checks.none_of(running.close_problems(TIMEOUT))
         except (TimeoutError, RuntimeError) as error:
-            failures.append(str(error))
-    return verdict(failures)
+            checks.fail(str(error))
+    return verdict(checks)
 
 
 if __name__ == "__main__":

@@ -15,29 +15,28 @@ import sys
 
 from Xlib.X import CurrentTime as Xlib_CurrentTime, RevertToParent as Xlib_RevertToParent
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from x11_session import Xvfb  # noqa: E402
-from board_reading import Layout, Screen  # noqa: E402
-from running_program import RunningProgram  # noqa: E402
-from wine_dpi import set_wine_dpi  # noqa: E402
-from verdict import verdict  # noqa: E402
+from harness.x11_session import Xvfb
+from harness.board_reading import Layout, Screen
+from harness.running_program import RunningProgram
+from harness.wine_dpi import set_wine_dpi
+from harness.verdict import Checks, verdict
 
 TIMEOUT = 30
 
 
-def focus_form(args, x, failures):
+def focus_form(args, x, checks):
     """Has the program's own thread give the form the focus; prints where it went."""
     told = subprocess.run(["wine", args.inside_call, "focus-form"], env=x.environment(),
                           capture_output=True, timeout=TIMEOUT, check=False)
-    if told.returncode != 0:
-        failures.append(f"could not give the form the focus: {told.stderr.decode(errors='replace').strip()}")
+    if not checks.that(told.returncode == 0,
+                       f"could not give the form the focus: {told.stderr.decode(errors='replace').strip()}"):
         return False
     print(f"SetFocus on the form itself; the focus is then on: {told.stdout.decode().strip()}")
     return True
 
 
 def run(args):
-    failures = []
+    checks = Checks()
     set_wine_dpi(96)
     with Xvfb(width=1024, height=768) as x, \
             RunningProgram(x, ["wine", args.program], stderr=subprocess.DEVNULL) as running:
@@ -48,17 +47,17 @@ def run(args):
             screen = Screen(x, window, Layout(96), TIMEOUT, os.path.join(args.work, "form-focus-last.png"))
             print(f"first outcome: {screen.wait('a board that reads legal', lambda rows, board: board.legal).outcome}")
             for key in ("space", "Return"):
-                if not focus_form(args, x, failures):
+                if not focus_form(args, x, checks):
                     break
-                try:
-                    print(f"then {key}: {screen.rolled(key, lambda: x.press(key)).outcome}")
-                except TimeoutError as error:
-                    failures.append(f"after SetFocus on the form itself, {key} did not roll: "
-                                    f"the button did not get the focus ({error})")
-            failures += running.close_problems(TIMEOUT)
+                rolled = checks.runs(lambda: screen.rolled(key, lambda: x.press(key)),
+                                     f"after SetFocus on the form itself, {key} did not roll: the "
+                                     "button did not get the focus", TimeoutError)
+                if rolled is not None:
+                    print(f"then {key}: {rolled.outcome}")
+            checks.none_of(running.close_problems(TIMEOUT))
         except (TimeoutError, RuntimeError, subprocess.TimeoutExpired) as error:
-            failures.append(str(error))
-    return verdict(failures)
+            checks.fail(str(error))
+    return verdict(checks)
 
 
 def main():

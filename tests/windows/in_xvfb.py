@@ -4,12 +4,10 @@ under Wine that need a window system but look at no screen themselves.
 usage: in_xvfb.py COMMAND [ARGUMENT...]
 """
 
-import os
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from x11_session import Xvfb  # noqa: E402
+from harness.x11_session import Xvfb
 
 if __name__ == "__main__":
     if len(sys.argv) < 2:

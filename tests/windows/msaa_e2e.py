@@ -23,18 +23,16 @@ language from LC_ALL): pl_PL.UTF-8 must give the Polish words, C.UTF-8 English.
 
 import argparse
 import json
-import os
 import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from x11_session import Xvfb  # noqa: E402
-from board_reading import BUTTON, GROUPS, POSITIONS, Client, Layout, Screen, marker_origin  # noqa: E402
-from outcome_words import WORDS, description, marker_name, states  # noqa: E402
-from running_program import RunningProgram  # noqa: E402
-from wine_dpi import set_wine_dpi  # noqa: E402
-from verdict import verdict  # noqa: E402
+from harness.x11_session import Xvfb
+from harness.board_reading import BUTTON, GROUPS, POSITIONS, Client, Layout, Screen, marker_origin
+from harness.outcome_words import WORDS, description, marker_name, states
+from harness.running_program import RunningProgram
+from harness.wine_dpi import set_wine_dpi
+from harness.verdict import Checks, verdict
 
 ROLE_SYSTEM_STATICTEXT = 41
 ROLE_SYSTEM_PUSHBUTTON = 43
@@ -76,79 +74,65 @@ class Reader:
         return json.loads(out.decode("utf-8"))
 
 
-def check_tree(tree, board, words, client_origin, when):
-    failures = []
+def check_tree(tree, board, words, client_origin, when, checks):
+    def that(holds, text):
+        return checks.that(holds, f"{when}: {text}")
 
-    def fail(text):
-        failures.append(f"{when}: {text}")
-
-    if "?" in board:
-        fail(f"an illegal board on screen: {board}")
-        return failures
+    if not that("?" not in board, f"an illegal board on screen: {board}"):
+        return
     described = description(board, words)
-    if tree["window"]["name"] != "Duel":
-        fail(f"the window's name is {tree['window']['name']!r}")
-    if tree["window"]["description"]:
-        fail(f"the window describes {tree['window']['description']!r}: opening it would speak "
-             f"the outcome twice")
-    if tree["childWindows"] != [{"class": "Button", "text": "Generuj duel"}]:
-        fail(f"child windows {tree['childWindows']}, not the button alone")
+    that(tree["window"]["name"] == "Duel", f"the window's name is {tree['window']['name']!r}")
+    that(not tree["window"]["description"],
+         f"the window describes {tree['window']['description']!r}: opening it would speak the outcome twice")
+    that(tree["childWindows"] == [{"class": "Button", "text": "Generuj duel"}],
+         f"child windows {tree['childWindows']}, not the button alone")
     children = tree["children"]
-    if len(children) != LABELS + 1:
-        fail(f"{len(children)} accessible children, not {LABELS + 1}")
-        return failures
+    if not that(len(children) == LABELS + 1, f"{len(children)} accessible children, not {LABELS + 1}"):
+        return
     names = [child["name"] for child in children[:LABELS]]
     shown = [marker_name(i, changed, words) for i, changed in enumerate(states(board))]
     for i, (name, wanted) in enumerate(zip(names, shown)):
-        if name != wanted:
-            fail(f"child {i + 1} is {name!r}, the screen shows {wanted!r}")
+        that(name == wanted, f"child {i + 1} is {name!r}, the screen shows {wanted!r}")
     for i, child in enumerate(children[:LABELS]):
         side, rest = divmod(i, GROUPS * POSITIONS)
         left, top = marker_origin(side == 0, *divmod(rest, POSITIONS))
         place = (client_origin[0] + left, client_origin[1] + top)
-        if child["role"] != ROLE_SYSTEM_STATICTEXT or child["ownObject"]:
-            fail(f"child {i + 1} is not static text without an object of its own: {child}")
-        if tuple(child["location"][:2]) != place or min(child["location"][2:]) <= 0:
-            fail(f"child {i + 1} is at {child['location']}, its glyph at {place}")
-        if child["windowAtCentre"] != "the window":
-            fail(f"a click on child {i + 1} lands on {child['windowAtCentre']}")
+        that(child["role"] == ROLE_SYSTEM_STATICTEXT and not child["ownObject"],
+             f"child {i + 1} is not static text without an object of its own: {child}")
+        that(tuple(child["location"][:2]) == place and min(child["location"][2:]) > 0,
+             f"child {i + 1} is at {child['location']}, its glyph at {place}")
+        that(child["windowAtCentre"] == "the window",
+             f"a click on child {i + 1} lands on {child['windowAtCentre']}")
     navigation = [tree["firstChild"]] + [child["next"] for child in children]
     wanted = list(range(1, LABELS + 1)) + ["object", None]
-    if navigation != wanted:
-        fail(f"navigating from the first child to the last reads {navigation}, not {wanted}")
+    that(navigation == wanted, f"navigating from the first child to the last reads {navigation}, not {wanted}")
     hits = [child["hitAtCentre"] for child in children]
-    if hits != list(range(1, LABELS + 1)) + ["object"]:
-        fail(f"hit tests at the children's centres name {hits}")
+    that(hits == list(range(1, LABELS + 1)) + ["object"], f"hit tests at the children's centres name {hits}")
     button = children[LABELS]
-    if not button["ownObject"] or button["role"] != ROLE_SYSTEM_PUSHBUTTON or button["name"] != "Generuj duel":
-        fail(f"the last child is not the button's own object: {button}")
-    if not button["state"] & STATE_SYSTEM_FOCUSED:
-        fail(f"the button is not focused (state {button['state']:#x})")
+    that(button["ownObject"] and button["role"] == ROLE_SYSTEM_PUSHBUTTON and button["name"] == "Generuj duel",
+         f"the last child is not the button's own object: {button}")
+    that(button["state"] & STATE_SYSTEM_FOCUSED, f"the button is not focused (state {button['state']:#x})")
     focus = tree["focus"]
-    if focus is None or focus["name"] != "Generuj duel" or focus["role"] != ROLE_SYSTEM_PUSHBUTTON:
-        fail(f"the window's focus is {focus}, not the button")
+    that(focus is not None and focus["name"] == "Generuj duel" and focus["role"] == ROLE_SYSTEM_PUSHBUTTON,
+         f"the window's focus is {focus}, not the button")
     for reader, seen in (("the last child", button), ("the button's window", tree["buttonObject"])):
-        if seen is None or seen["description"] != described:
-            fail(f"the button read through {reader} describes {seen and seen['description']!r}")
-    return failures
+        that(seen is not None and seen["description"] == described,
+             f"the button read through {reader} describes {seen and seen['description']!r}")
 
 
-def check_events(events, before, after, when):
+def check_events(events, before, after, when, checks):
     """One name change per label whose name changed, one description change for
     the button's own object, every roll."""
-    failures = []
     changed = [i + 1 for i in range(LABELS)
                if before["children"][i]["name"] != after["children"][i]["name"]]
     told = sorted(event["child"] for event in events if event["event"] == "name")
-    if told != changed:
-        failures.append(f"{when}: name changes told for {told}, the names changed for {changed}")
+    checks.that(told == changed, f"{when}: name changes told for {told}, the names changed for {changed}")
     descriptions = [(event["window"], event["child"]) for event in events
                     if event["event"] == "description"]
-    if descriptions != [("button", 0)]:
-        failures.append(f"{when}: description changes told for {descriptions} (window, child), "
-                        f"not once for the button itself")
+    checks.that(descriptions == [("button", 0)],
+                f"{when}: description changes told for {descriptions} (window, child), "
+                f"not once for the button itself")
     print(f"{when}: {len(told)} name changes, description changes for {descriptions}")
-    return failures
 
 
 # A place in the client area with no label and no button.
@@ -167,7 +151,7 @@ def click_labels(x, window, tree, client_origin):
 
 
 def run(args):
-    failures = []
+    checks = Checks()
     words = WORDS["pl" if args.locale.startswith("pl") else "en"]
     set_wine_dpi(96)
     with Xvfb() as x, RunningProgram(x, ["wine", args.program], x.environment(LC_ALL=args.locale),
@@ -182,13 +166,14 @@ def run(args):
         origin = (left + client.left, top + client.top)
         tree = reader.tree()
         print(f"first outcome: {board}; the button reads {tree['buttonObject']['description']!r}")
-        failures += check_tree(tree, board, words, origin, "first outcome")
+        check_tree(tree, board, words, origin, "first outcome", checks)
 
         click_labels(x, window, tree, origin)
         time.sleep(0.5)
-        if x.screenshot(window)[2] != rows:
-            failures.append("a click on the labels or the background changed the picture")
-        failures += check_tree(reader.tree(), board, words, origin, "after clicking every label and the background")
+        checks.that(x.screenshot(window)[2] == rows,
+                    "a click on the labels or the background changed the picture")
+        check_tree(reader.tree(), board, words, origin, "after clicking every label and the background",
+                   checks)
 
         button = (client.left + BUTTON[0] + BUTTON[2] // 2, client.top + BUTTON[1] + BUTTON[3] // 2)
         for roll in range(1, ROLLS + 1):
@@ -202,12 +187,12 @@ def run(args):
             after = reader.tree()
             when = f"roll {roll}"
             print(f"{when}: {board}; the button reads {after['buttonObject']['description']!r}")
-            failures += check_tree(after, board, words, origin, when)
-            failures += check_events(events, tree, after, when)
+            check_tree(after, board, words, origin, when, checks)
+            check_events(events, tree, after, when, checks)
             tree = after
 
-        failures += running.close_problems(15)
-    return verdict(failures)
+        checks.none_of(running.close_problems(15))
+    return verdict(checks)
 
 
 def main():

@@ -23,12 +23,11 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from running_program import RunningProgram  # noqa: E402
-from x11_session import Xvfb  # noqa: E402
-from wine_dpi import set_wine_dpi, wine_session_of_its_own  # noqa: E402
-from wine_paths import windows_path  # noqa: E402
-from verdict import verdict  # noqa: E402
+from harness.running_program import RunningProgram
+from harness.x11_session import Xvfb
+from harness.wine_dpi import set_wine_dpi, wine_session_of_its_own
+from harness.wine_paths import windows_path
+from harness.verdict import Checks, verdict
 
 REQUESTS = 10000
 # What the system's own marshalling may keep of each uncollected answer;
@@ -36,36 +35,34 @@ REQUESTS = 10000
 MOST_BYTES_PER_REQUEST = 64
 
 
-def check_storm(output, failures):
+def check_storm(output, checks):
     found = re.search(r"private bytes (\d+), (\d+)", output)
-    if not found:
-        failures.append(f"no memory figures from the client: {output!r}")
+    if not checks.that(found, f"no memory figures from the client: {output!r}"):
         return
     before, after = map(int, found.groups())
-    if before == 0:
-        failures.append("the system gave no private bytes for the program")
+    checks.that(before != 0, "the system gave no private bytes for the program")
     per_request = (after - before) / REQUESTS
     print(f"{REQUESTS} uncollected WM_GETOBJECT: private bytes {before} -> {after} "
           f"({per_request:.0f} bytes a request)")
-    if per_request > MOST_BYTES_PER_REQUEST:
-        failures.append(f"each uncollected request kept {per_request:.0f} bytes alive, "
-                        f"more than {MOST_BYTES_PER_REQUEST}: objects pile up")
+    checks.that(per_request <= MOST_BYTES_PER_REQUEST,
+                f"each uncollected request kept {per_request:.0f} bytes alive, "
+                f"more than {MOST_BYTES_PER_REQUEST}: objects pile up")
 
 
-def check_report(path, failures):
+def check_report(path, checks):
     with open(path, encoding="utf-8") as report:
         lines = report.read().splitlines()
     ended = [line for line in lines if line.startswith(("ok ", "FAIL "))]
     passed = sum(line.startswith("ok ") for line in ended)
     print(f"{len(ended)} cases inside the program, {passed} as they should be")
-    failures += [line.removeprefix("FAIL ") for line in ended if line.startswith("FAIL ")]
-    if lines[-1:] != ["done"]:
-        last = lines[-1].removeprefix("started ") if lines else "the first case"
-        failures.append(f"the examination broke off at {last}: the program faulted there")
+    for line in ended:
+        checks.that(line.startswith("ok "), line.removeprefix("FAIL "))
+    last = lines[-1].removeprefix("started ") if lines else "the first case"
+    checks.that(lines[-1:] == ["done"], f"the examination broke off at {last}: the program faulted there")
 
 
 def run(args):
-    failures = []
+    checks = Checks()
     with wine_session_of_its_own(), tempfile.TemporaryDirectory() as work, Xvfb() as x:
         set_wine_dpi(96)
         report = os.path.join(work, "report.txt")
@@ -73,20 +70,18 @@ def run(args):
             running.find_window(30)
             storm = subprocess.run(["wine", args.storm, str(REQUESTS)], env=x.environment(),
                                    capture_output=True, timeout=150, check=False)
-            check_storm(storm.stdout.decode(errors="replace"), failures)
+            check_storm(storm.stdout.decode(errors="replace"), checks)
             examined = subprocess.run(["wine", args.inside_call, "examine", windows_path(report)],
                                       env=x.environment(), capture_output=True, timeout=60, check=False)
             for client in (storm, examined):
-                if client.returncode != 0:
-                    failures.append(f"the client failed: {client.stderr.decode(errors='replace').strip()}")
-            if running.process.poll() is not None:
-                failures.append(f"the program died under the client, with {running.process.returncode}")
-            elif os.path.exists(report):
-                check_report(report, failures)
-                failures += running.close_problems(15)
-            else:
-                failures.append("the hook inside the program wrote no report")
-    return verdict(failures)
+                checks.that(client.returncode == 0,
+                            f"the client failed: {client.stderr.decode(errors='replace').strip()}")
+            if checks.that(running.process.poll() is None,
+                           f"the program died under the client, with {running.process.returncode}") \
+                    and checks.that(os.path.exists(report), "the hook inside the program wrote no report"):
+                check_report(report, checks)
+                checks.none_of(running.close_problems(15))
+    return verdict(checks)
 
 
 def main():

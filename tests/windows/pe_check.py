@@ -16,8 +16,7 @@ import sys
 
 import pefile
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from verdict import verdict  # noqa: E402
+from harness.verdict import Checks, verdict
 
 # What the manifest must say: common controls 6, no elevation, and the dpi
 # of each monitor (per-monitor v2 where Windows knows it, else per-monitor).
@@ -46,19 +45,15 @@ CANARY_SOURCE = ("advapi32.dll", "SystemFunction036")
 CRYPTO_PROVIDER_CALLS = {"CryptAcquireContextA", "CryptAcquireContextW", "CryptGenRandom"}
 
 
-def check_canary(pe):
-    """What is wrong with where the stack protector's canary comes from."""
+def check_canary(pe, checks):
+    """Where the stack protector's canary comes from."""
     calls = {(entry.dll.decode().lower(), imported.name.decode())
              for entry in pe.DIRECTORY_ENTRY_IMPORT for imported in entry.imports if imported.name}
-    failures = []
-    if CANARY_SOURCE not in calls:
-        failures.append(f"no {CANARY_SOURCE[0]}!{CANARY_SOURCE[1]} imported: "
-                        "no stack protector, or its canary drawn elsewhere")
+    checks.that(CANARY_SOURCE in calls, f"no {CANARY_SOURCE[0]}!{CANARY_SOURCE[1]} imported: "
+                "no stack protector, or its canary drawn elsewhere")
     crypto = sorted(name for _, name in calls if name in CRYPTO_PROVIDER_CALLS)
-    if crypto:
-        failures.append(f"the crypto provider imported for the canary: {crypto}")
+    checks.that(not crypto, f"the crypto provider imported for the canary: {crypto}")
     print(f"stack protector's canary: {'!'.join(CANARY_SOURCE) if CANARY_SOURCE in calls else 'none seen'}")
-    return failures
 
 
 def resource_data(pe, entry):
@@ -67,75 +62,70 @@ def resource_data(pe, entry):
     return pe.get_data(data.OffsetToData, data.Size)
 
 
-def check_icon(pe, resources):
-    """What is wrong with the one icon group's images."""
+def check_icon(pe, resources, checks):
+    """The one icon group's images."""
     groups = resources.get(pefile.RESOURCE_TYPE["RT_GROUP_ICON"])
-    if groups is None or len(groups.directory.entries) != 1:
-        return ["no single icon group"]
+    if not checks.that(groups is not None and len(groups.directory.entries) == 1, "no single icon group"):
+        return
     images = {entry.id: entry for entry in resources[pefile.RESOURCE_TYPE["RT_ICON"]].directory.entries}
     group = resource_data(pe, groups.directory.entries[0])
     _, _, count = struct.unpack_from("<HHH", group)
-    sizes, failures = [], []
+    sizes = []
     for index in range(count):
         width, height, _, _, _, bits, _, image_id = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * index)
         size = width or 256
         sizes.append(size)
-        if (width, bits) != (height, 32):
-            failures.append(f"icon image {index}: {width or 256} x {height or 256} at {bits} bits, "
-                            "not square at 32 bits")
+        checks.that((width, bits) == (height, 32),
+                    f"icon image {index}: {width or 256} x {height or 256} at {bits} bits, "
+                    "not square at 32 bits")
         is_png = resource_data(pe, images[image_id]).startswith(PNG_SIGNATURE)
-        if is_png != (size == 256):
-            failures.append(f"the {size} px icon image is {'' if is_png else 'not '}a PNG")
-    if sorted(sizes) != ICON_SIZES:
-        failures.append(f"icon sizes {sorted(sizes)}, not {ICON_SIZES}")
+        checks.that(is_png == (size == 256), f"the {size} px icon image is {'' if is_png else 'not '}a PNG")
+    checks.that(sorted(sizes) == ICON_SIZES, f"icon sizes {sorted(sizes)}, not {ICON_SIZES}")
     print(f"icon sizes: {', '.join(map(str, sorted(sizes)))}")
-    return failures
 
 
 def check(path):
     pe = pefile.PE(path)
-    failures = []
-    if pe.FILE_HEADER.Machine != pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_I386"]:
-        failures.append(f"machine {pe.FILE_HEADER.Machine:#x}, not i386")
-    if pe.OPTIONAL_HEADER.Magic != 0x10B:
-        failures.append("not PE32")
-    if pe.OPTIONAL_HEADER.Subsystem != pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"]:
-        failures.append(f"subsystem {pe.OPTIONAL_HEADER.Subsystem}, not GUI")
+    checks = Checks()
+    checks.that(pe.FILE_HEADER.Machine == pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_I386"],
+                f"machine {pe.FILE_HEADER.Machine:#x}, not i386")
+    checks.that(pe.OPTIONAL_HEADER.Magic == 0x10B, "not PE32")
+    checks.that(pe.OPTIONAL_HEADER.Subsystem == pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"],
+                f"subsystem {pe.OPTIONAL_HEADER.Subsystem}, not GUI")
 
     characteristics = pe.OPTIONAL_HEADER.DllCharacteristics
     for flag in ("IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE", "IMAGE_DLLCHARACTERISTICS_NX_COMPAT"):
-        if not characteristics & pefile.DLL_CHARACTERISTICS[flag]:
-            failures.append(f"not marked {flag.removeprefix('IMAGE_DLLCHARACTERISTICS_')}")
+        checks.that(characteristics & pefile.DLL_CHARACTERISTICS[flag],
+                    f"not marked {flag.removeprefix('IMAGE_DLLCHARACTERISTICS_')}")
     # Without its relocations the loader cannot move the image, whatever the flag says.
     relocations = pe.OPTIONAL_HEADER.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_BASERELOC"]]
-    if pe.FILE_HEADER.IMAGE_FILE_RELOCS_STRIPPED or relocations.Size == 0:
-        failures.append("no base relocations")
+    checks.that(not pe.FILE_HEADER.IMAGE_FILE_RELOCS_STRIPPED and relocations.Size != 0,
+                "no base relocations")
 
     imports = {entry.dll.decode().lower() for entry in pe.DIRECTORY_ENTRY_IMPORT}
-    if imports - SYSTEM_DLLS:
-        failures.append(f"imports DLLs that Windows lacks: {sorted(imports - SYSTEM_DLLS)}")
+    checks.that(not (imports - SYSTEM_DLLS),
+                f"imports DLLs that Windows lacks: {sorted(imports - SYSTEM_DLLS)}")
 
-    failures += check_canary(pe)
+    check_canary(pe, checks)
 
     resources = {}
     for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries:
         resources[kind.id] = kind
     manifests = resources.get(pefile.RESOURCE_TYPE["RT_MANIFEST"])
-    if manifests is None or len(manifests.directory.entries) != 1 or manifests.directory.entries[0].id != 1:
-        failures.append("no single RT_MANIFEST with id 1")
-    else:
+    if checks.that(manifests is not None and len(manifests.directory.entries) == 1
+                   and manifests.directory.entries[0].id == 1, "no single RT_MANIFEST with id 1"):
         text = resource_data(pe, manifests.directory.entries[0]).decode("utf-8")
-        failures += [f"manifest lacks {needed}" for needed in MANIFEST_NEEDS if needed not in text]
-    failures += check_icon(pe, resources)
-    if pefile.RESOURCE_TYPE["RT_VERSION"] in resources:
-        failures.append("a version resource is present")
+        for needed in MANIFEST_NEEDS:
+            checks.that(needed in text, f"manifest lacks {needed}")
+    check_icon(pe, resources, checks)
+    checks.that(pefile.RESOURCE_TYPE["RT_VERSION"] not in resources, "a version resource is present")
 
     size = os.path.getsize(path)
-    if size > MOST_BYTES:
-        failures.append(f"{size / 1024:.0f} KB, more than the {MOST_BYTES // 1024} KB one window and a button need")
+    checks.that(size <= MOST_BYTES,
+                f"{size / 1024:.0f} KB, more than the {MOST_BYTES // 1024} KB one window and a button need")
     print(f"imports: {', '.join(sorted(imports))}")
     print(f"size: {size / 1024:.0f} KB")
-    return verdict(failures)
+    return verdict(checks)
 
 
 if __name__ == "__main__":

@@ -31,12 +31,11 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from running_program import RunningProgram  # noqa: E402
-from x11_session import Xvfb  # noqa: E402
-from wine_dpi import set_wine_dpi  # noqa: E402
-from wine_paths import windows_path  # noqa: E402
-from verdict import verdict  # noqa: E402
+from harness.running_program import RunningProgram
+from harness.x11_session import Xvfb
+from harness.wine_dpi import set_wine_dpi
+from harness.wine_paths import windows_path
+from harness.verdict import Checks, verdict
 
 # Every library the program loads itself rather than through its imports.
 PLANTED = ["oleacc", "ole32", "oleaut32", "shcore"]
@@ -82,58 +81,56 @@ class Planted:
         self.work.cleanup()
 
 
-def run_window(x, planted, title, failures, while_open=lambda: None):
+def run_window(x, planted, title, checks, while_open=lambda: None):
     """Starts the planted copy, waits for its window, calls while_open, closes
     the window; returns the names whose planted copy ran."""
     with planted.running(x, title) as running:
         running.find_window(30)
         while_open()
-        failures += [f"{title}: {problem}" for problem in running.close_problems(15)]
+        checks.none_of(running.close_problems(15), f"{title}: ")
     return planted.ran()
 
 
 def run(args):
-    failures = []
+    checks = Checks()
     set_wine_dpi(96)
     with Xvfb() as x:
         plain = Planted(args.plain_window, args.planted, PLANTED)
         try:
             # Wine loads its own at the window's first activation, just after it maps.
-            wines_own = run_window(x, plain, "Plain", failures, lambda: time.sleep(1))
+            wines_own = run_window(x, plain, "Plain", checks, lambda: time.sleep(1))
         finally:
             plain.close()
         names = [name for name in PLANTED + LOADED_BY_NAME_INSIDE if f"{name}.dll" not in wines_own]
-        failures += [f"Wine itself loads {name}.dll beside any program: it tells nothing of the "
-                     "program's search for a library loaded by name" for name in LOADED_BY_NAME_INSIDE
-                     if name not in names]
+        for name in LOADED_BY_NAME_INSIDE:
+            checks.that(name in names, f"Wine itself loads {name}.dll beside any program: it tells "
+                        "nothing of the program's search for a library loaded by name")
         program = Planted(args.program, args.planted, names)
 
         def read_tree():
             client = subprocess.run(["wine", args.client, "tree"], env=x.environment(),
                                     capture_output=True, timeout=60, check=False)
-            if client.returncode != 0:
-                failures.append("the screen reader's client could not read the window: "
-                                f"{client.stderr.decode(errors='replace').strip()}")
-            elif not json.loads(client.stdout.decode("utf-8"))["buttonObject"]["description"]:
-                failures.append("the window's accessible object is not the program's own: "
-                                "its button does not describe the outcome")
+            if checks.that(client.returncode == 0, "the screen reader's client could not read the "
+                           f"window: {client.stderr.decode(errors='replace').strip()}"):
+                checks.that(json.loads(client.stdout.decode("utf-8"))["buttonObject"]["description"],
+                            "the window's accessible object is not the program's own: its button does "
+                            "not describe the outcome")
             for name in LOADED_BY_NAME_INSIDE:
                 loaded = subprocess.run(["wine", args.inside_call, "load", f"{name}.dll"], env=x.environment(),
                                         capture_output=True, timeout=60, check=False)
-                if loaded.returncode != 0:
-                    failures.append(f"code inside the program could not load {name}.dll: "
-                                    f"{loaded.stderr.decode(errors='replace').strip()}")
+                checks.that(loaded.returncode == 0, f"code inside the program could not load {name}.dll: "
+                            f"{loaded.stderr.decode(errors='replace').strip()}")
                 print(f"{name}.dll loaded by name inside the program, from: {loaded.stdout.decode().strip()}")
 
         try:
-            ran = run_window(x, program, "Duel", failures, read_tree)
+            ran = run_window(x, program, "Duel", checks, read_tree)
         finally:
             program.close()
     print(f"run by Wine itself beside a plain window, so not planted: {', '.join(wines_own) or 'none'}")
     print(f"planted beside the program: {', '.join(f'{name}.dll' for name in names)}")
     print(f"run in the program: {', '.join(ran) or 'none'}")
-    failures += [f"the planted {name} ran in the program" for name in ran]
-    return verdict(failures)
+    checks.none_of([f"the planted {name} ran in the program" for name in ran])
+    return verdict(checks)
 
 
 def main():

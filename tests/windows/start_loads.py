@@ -12,10 +12,9 @@ import os
 import re
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from running_program import RunningProgram  # noqa: E402
-from verdict import verdict  # noqa: E402
-from x11_session import Xvfb  # noqa: E402
+from harness.running_program import RunningProgram
+from harness.verdict import Checks, verdict
+from harness.x11_session import Xvfb
 
 TIMEOUT = 30
 # What a start may not load, and why.
@@ -51,10 +50,12 @@ def loaded_at_start(program):
 def run(program):
     loaded = loaded_at_start(program)
     print(f"loaded at start: {', '.join(loaded)}")
-    failures = [f"{name} ({why}) loaded at start" for name, why in NOT_AT_START.items() if name in loaded]
-    if os.path.basename(program).lower() not in loaded:
-        failures.append(f"the loader's log names no {os.path.basename(program)}: nothing was seen")
-    return verdict(failures)
+    checks = Checks()
+    for name, why in NOT_AT_START.items():
+        checks.that(name not in loaded, f"{name} ({why}) loaded at start")
+    checks.that(os.path.basename(program).lower() in loaded,
+                f"the loader's log names no {os.path.basename(program)}: nothing was seen")
+    return verdict(checks)
 
 
 if __name__ == "__main__":

@@ -3,7 +3,7 @@ maximised, and minimised without activation. Under Wine in a private Xvfb,
 the window's state as X shows it: its size against the screen's and whether
 it holds the input focus.
 
-usage: start_modes.py [--window-manager] START_WITH.exe DUEL.exe
+usage: start_modes.py [--list | --case NAME] [--window-manager] START_WITH.exe DUEL.exe
 (WINEPREFIX must be ready)
 
 Without a window manager Wine must place its windows itself (the X11
@@ -13,22 +13,23 @@ state as Openbox shows it (_NET_WM_STATE, _NET_ACTIVE_WINDOW).
 """
 
 import contextlib
-import os
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from running_program import RunningProgram  # noqa: E402
-from verdict import verdict  # noqa: E402
-from window_manager import Openbox  # noqa: E402
-from wine_dpi import wine_reg  # noqa: E402
-from x11_session import Xvfb  # noqa: E402
+from harness.cases import chosen
+from harness.running_program import RunningProgram
+from harness.verdict import Checks, verdict
+from harness.window_manager import Openbox
+from harness.wine_dpi import wine_reg
+from harness.x11_session import Xvfb
 
 TIMEOUT = 30
 X11_DRIVER = r"HKCU\Software\Wine\X11 Driver"
-# (name, ShowWindow command, what the window should look like)
-MODES = [("normal", 1, "normal"), ("maximised", 3, "maximised"),
-         ("minimised without activation", 7, "minimised")]
+# The table, each mode a CTest test of its own (windows_start_modes.NAME, and
+# windows_start_modes_under_window_manager.NAME): the ShowWindow command, and
+# what the window should look like.
+MODES = {"normal": (1, "normal"), "maximised": (3, "maximised"),
+         "minimised_without_activation": (7, "minimised")}
 
 
 def state_of(x, window):
@@ -47,8 +48,8 @@ def state_of(x, window):
     return "normal", focused
 
 
-def check_mode(launcher, program, name, show, wanted, managed):
-    failures = []
+def check_mode(launcher, program, name, show, wanted, managed, checks):
+    name = name.replace("_", " ")
     with Xvfb(1024, 768) as x, (Openbox(x) if managed else contextlib.nullcontext()) as wm:
         running = RunningProgram(x, ["wine", launcher, str(show), program], stderr=sys.stderr).start()
         try:
@@ -67,33 +68,32 @@ def check_mode(launcher, program, name, show, wanted, managed):
                 time.sleep(0.05)
             looks, focused = seen
             print(f"started {name}: the window looks {looks}, {'with' if focused else 'without'} the focus")
-            if looks != wanted:
-                failures.append(f"started {name}, the window opened {looks}")
-            if focused != (wanted != "minimised"):
-                failures.append(f"started {name}, the window {'took' if focused else 'did not take'} the focus")
-            failures += [f"started {name}: {problem}" for problem in running.close_problems(TIMEOUT)]
+            checks.that(looks == wanted, f"started {name}, the window opened {looks}")
+            checks.that(focused == (wanted != "minimised"),
+                        f"started {name}, the window {'took' if focused else 'did not take'} the focus")
+            checks.none_of(running.close_problems(TIMEOUT), f"started {name}: ")
         except (TimeoutError, RuntimeError) as error:
-            failures.append(f"started {name}: {error}")
+            checks.fail(f"started {name}: {error}")
         finally:
             running.reap()
-    return failures
 
 
-def run(launcher, program, managed):
+def run(names, launcher, program, managed):
     if not managed:
         wine_reg("add", X11_DRIVER, "/v", "Managed", "/t", "REG_SZ", "/d", "N")
     try:
-        failures = []
-        for name, show, wanted in MODES:
-            failures += check_mode(launcher, program, name, show, wanted, managed)
+        checks = Checks()
+        for name in names:
+            check_mode(launcher, program, name, *MODES[name], managed, checks)
     finally:
         wine_reg("delete", X11_DRIVER, "/v", "Managed")
-    return verdict(failures)
+    return verdict(checks)
 
 
 if __name__ == "__main__":
-    managed = "--window-manager" in sys.argv[1:2]
-    arguments = sys.argv[2:] if managed else sys.argv[1:]
+    names, arguments = chosen(MODES)
+    managed = "--window-manager" in arguments[0:1]
+    arguments = arguments[1:] if managed else arguments
     if len(arguments) != 2:
         sys.exit(__doc__)
-    sys.exit(run(*arguments, managed))
+    sys.exit(run(names, *arguments, managed))

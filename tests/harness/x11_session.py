@@ -1,8 +1,9 @@
 """A private X server and a program's window in it, used as a person would:
 find the window, look at it, click, press keys, close it.
 
-Also a command: `x11_session.py screenshot PROGRAM OUT.png [TITLE]` starts
-PROGRAM in a private Xvfb, saves its window as OUT.png and closes it.
+Also a command: `python3 -m harness.x11_session screenshot PROGRAM OUT.png
+[TITLE]` starts PROGRAM in a private Xvfb, saves its window as OUT.png and
+closes it.
 """
 
 import os
@@ -15,7 +16,7 @@ import zlib
 from Xlib import X, XK, Xatom, display as xdisplay, protocol
 from Xlib.ext import xtest
 
-from running_program import RunningProgram
+from .running_program import RunningProgram
 
 
 class Xvfb:

@@ -2,7 +2,7 @@
 the outcome ("0123/OLRO") in words, and each marker's name after its place
 and the state the screen shows."""
 
-from board_reading import GROUPS, POSITIONS
+from .board_reading import GROUPS, POSITIONS
 
 WORDS = {
     "en": {"upper": "Upper", "lower": "Lower", "O": "both ends", "L": "left pair",

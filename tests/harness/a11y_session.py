@@ -2,9 +2,9 @@
 a session bus, the accessibility bus that at-spi-bus-launcher names on it, and
 the AT-SPI registry (at-spi2-registryd) started on that; and programs run under it and a private Xvfb.
 
-Also a command: `a11y_session.py [--dpi N] COMMAND...` runs COMMAND on Qt's X11
-platform under a private Xvfb and accessibility stack, with Qt's accessibility
-switched on, and exits with its exit code.
+Also a command: `python3 -m harness.a11y_session [--dpi N] COMMAND...` runs
+COMMAND on Qt's X11 platform under a private Xvfb and accessibility stack, with
+Qt's accessibility switched on, and exits with its exit code.
 """
 
 import argparse
@@ -15,7 +15,7 @@ import sys
 import tempfile
 import time
 
-from x11_session import Xvfb
+from .x11_session import Xvfb
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 LAUNCHER_NAME = "org.a11y.Bus"

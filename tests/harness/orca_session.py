@@ -14,10 +14,10 @@ import threading
 import time
 import tty
 
-from a11y_session import REGISTRY_NAME, dbus_call, qt_accessible_environment, wait_until
-from board_reading import Layout, Screen
-from outcome_words import description
-from running_program import RunningProgram
+from .a11y_session import REGISTRY_NAME, dbus_call, qt_accessible_environment, wait_until
+from .board_reading import Layout, Screen
+from .outcome_words import description
+from .running_program import RunningProgram
 
 # What Orca must be listening for to speak the game: the focus and the focused
 # button's description, as the registry names them. Every Orca from 43 on

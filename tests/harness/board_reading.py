@@ -10,7 +10,7 @@ from 144 dpi on everything grows by dpi / 96.
 import math
 import time
 
-from x11_session import save_png
+from .x11_session import save_png
 
 GROUPS, POSITIONS = 4, 5
 CLIENT_SIZE = (256, 128)

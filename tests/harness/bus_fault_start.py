@@ -10,8 +10,8 @@ import time
 
 from Xlib import X
 
-from board_reading import Layout, Screen
-from running_program import RunningProgram, said_lines
+from .board_reading import Layout, Screen
+from .running_program import RunningProgram, said_lines
 
 # The program's deadline for the buses, all told.
 DEADLINE = 1.0
@@ -97,7 +97,7 @@ class Program:
         return said_lines(self.running.said)
 
 
-def presses(program, name, failures, count=PRESSES):
+def presses(program, name, checks, count=PRESSES):
     """Each key in turn, count presses; the milliseconds each took to show. A
     key that changed nothing rolled the outcome before again and is pressed once
     more; one that showed only after PATIENCE was held."""
@@ -110,16 +110,16 @@ def presses(program, name, failures, count=PRESSES):
             print(f"{what} changed nothing within {REPEAT_WAIT:g} s: the outcome before, again; "
                   "pressed again")
             took = program.press(key)
-        if took is None:
-            failures.append(f"{what} changed nothing within {REPEAT_WAIT:g} s, pressed twice")
+        if not checks.that(took is not None, f"{what} changed nothing within {REPEAT_WAIT:g} s, "
+                           "pressed twice"):
             break  # each press after it would wait as long
         shown.append(took)
-        if took > 1000 * PATIENCE:
-            failures.append(f"{what} showed only after {took / 1000:.1f} s, past {PATIENCE:g} s")
+        checks.that(took <= 1000 * PATIENCE,
+                    f"{what} showed only after {took / 1000:.1f} s, past {PATIENCE:g} s")
     return shown
 
 
-def check_contacts(name, bus, mark, failures):
+def check_contacts(name, bus, mark, checks):
     """The bus that does not answer sees the program's probe alone, which
     hangs up once the deadline has passed; a second connection is Qt's, given
     the bus that did not answer."""
@@ -127,18 +127,16 @@ def check_contacts(name, bus, mark, failures):
     held = bus.holds(mark, PATIENCE)
     print(f"{name}: the bus that does not answer took {taken} connections, held "
           f"{[h and round(h, 2) for h in held]} s")
-    if taken != 1:
-        failures.append(f"{name}: the bus that does not answer took {taken} connections, wanted "
-                        "one, the probe's, and none of Qt's")
-    if held and held[0] is None:
-        failures.append(f"{name}: the probe still held the silent bus {PATIENCE:g} s after the "
-                        "program ended")
-    elif held and held[0] > HOLD_LIMIT:
-        failures.append(f"{name}: the silent bus was held {held[0]:.2f} s, wanted under "
-                        f"{HOLD_LIMIT:g} s: the probe gives up at its deadline of {DEADLINE:g} s")
+    checks.that(taken == 1, f"{name}: the bus that does not answer took {taken} connections, "
+                "wanted one, the probe's, and none of Qt's")
+    if held and checks.that(held[0] is not None, f"{name}: the probe still held the silent bus "
+                            f"{PATIENCE:g} s after the program ended"):
+        checks.that(held[0] <= HOLD_LIMIT, f"{name}: the silent bus was held {held[0]:.2f} s, "
+                    f"wanted under {HOLD_LIMIT:g} s: the probe gives up at its deadline of "
+                    f"{DEADLINE:g} s")
 
 
-def check_start(program_path, x, env, name, wanted, failures, bus=None, waited=True):
+def check_start(program_path, x, env, name, wanted, checks, bus=None, waited=True):
     """The window opens, every press rolls, exit code 0 on close and one line,
     with wanted in it, and the deadline where the program waited for it (a
     bus that refuses is found out at once); what bus, the one that does not
@@ -147,21 +145,20 @@ def check_start(program_path, x, env, name, wanted, failures, bus=None, waited=T
     try:
         program = Program(program_path, x, env, WINDOW_WAIT)
     except (TimeoutError, RuntimeError) as error:
-        failures.append(f"{name}: {error}")
+        checks.fail(f"{name}: {error}")
         program = None
     if program is not None:
         try:
-            shown = presses(program, name, failures)
+            shown = presses(program, name, checks)
             code, said = program.close()
         finally:
             program.finish()
         print(f"{name}: the window opened in {program.opened:.2f} s, presses shown after "
               f"{[round(t) for t in shown]} ms, exit {code}, said {said}")
-        if code != 0:
-            failures.append(f"{name}: exit code {code} on close, wanted 0")
+        checks.that(code == 0, f"{name}: exit code {code} on close, wanted 0")
         told = f"within {DEADLINE:g} s"
-        if len(said) != 1 or wanted not in said[0] or (told in said[0]) != waited:
-            failures.append(f"{name}: wanted one line about the {wanted} "
-                            f"{'naming' if waited else 'not naming'} {told!r}, got {said}")
+        checks.that(len(said) == 1 and wanted in said[0] and (told in said[0]) == waited,
+                    f"{name}: wanted one line about the {wanted} "
+                    f"{'naming' if waited else 'not naming'} {told!r}, got {said}")
     if bus is not None:
-        check_contacts(name, bus, mark, failures)
+        check_contacts(name, bus, mark, checks)
