@@ -64,6 +64,38 @@ def measure(programs, env, runs):
     return [samples[program] for program in programs]
 
 
+def measure_each(runs_of, runs):
+    """As measure, for (program, env) pairs, each program under its own env."""
+    for program, env in runs_of:
+        run_once(program, env)
+    samples = [[] for _ in runs_of]
+    for _ in range(runs):
+        for index, (program, env) in enumerate(runs_of):
+            samples[index].append(run_once(program, env))
+    return samples
+
+
+def launcher_rows(duel, text, env, runs):
+    """A desktop that runs the accessibility launcher and no screen reader:
+    Duel turns Qt 6.4's bridge on there, so that a screen reader started
+    later finds it. Against the text floor with its bridge on too, and left
+    as Qt starts it (the bridge's price)."""
+    bridged = dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    duel_runs, bridged_runs, plain_runs = measure_each([(duel, env), (text, bridged), (text, env)], runs)
+    painted = [statistics.median(m["painted"] for m, _ in samples)
+               for samples in (duel_runs, bridged_runs, plain_runs)]
+    ratios = []
+    for floor in (bridged_runs, plain_runs):
+        ratios.append(median_ratio_interval([d["painted"] / t["painted"]
+                                             for (d, _), (t, _) in zip(duel_runs, floor)]))
+    return [("start-up to first paint, launcher, no reader", f"{painted[0]:.1f} ms",
+             f"{painted[1]:.1f} ms", f"{painted[2]:.1f} ms", f"x{painted[0] / painted[1]:.3f}",
+             f"x{painted[0] / painted[2]:.3f}"),
+            (f"  (text: its bridge on; bare: the text window as Qt starts it) run by run: "
+             f"x{ratios[0][0]:.3f} (95 % x{ratios[0][1]:.3f} to x{ratios[0][2]:.3f}) and "
+             f"x{ratios[1][0]:.3f} (95 % x{ratios[1][1]:.3f} to x{ratios[1][2]:.3f})",)]
+
+
 def part_median(samples, part):
     """A part's median over the runs, not a difference of medians."""
     previous = dict(zip([name for _, name in PARTS], [None, "qt", "shown"]))[part]
@@ -105,6 +137,10 @@ def main(duel, bare, text, runs="40"):
         with private_session_bus() as (address, _):
             table += rows("Xvfb, bus", programs,
                           x.environment(DBUS_SESSION_BUS_ADDRESS=address), int(runs))
+        with AccessibilityBus() as bus:
+            env = qt_accessible_environment(x, bus)
+            del env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"]
+            table += launcher_rows(programs[0], programs[2], env, int(runs))
         with AccessibilityBus() as bus:
             bus.flag_screen_reader()
             env = qt_accessible_environment(x, bus)

@@ -38,7 +38,8 @@ failed_step() {
 # apt_get WHAT ARG...: apt-get ARG... as root, waiting up to APT_LOCK_TIMEOUT
 # for another package manager. apt waits for dpkg's lock itself; the locks of
 # the package lists and the download folder it does not wait for (apt 2.6), so
-# a run that found one of them held is tried again, once a second.
+# a run that found one of them held is tried again, once a second. apt speaks
+# English here, whatever the user's locale, so that its words can be read.
 apt_get() {
     local what=$1 deadline=$((SECONDS + APT_LOCK_TIMEOUT)) start status
     shift
@@ -48,7 +49,7 @@ apt_get() {
         echo "\$ apt-get $*" >>"$DUEL_INSTALL_LOG"
         start=$(($(wc -c <"$DUEL_INSTALL_LOG") + 1))
         status=0
-        as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$APT_LOCK_TIMEOUT" "$@" \
+        as_root env -u LANGUAGE LC_ALL=C.UTF-8 DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$APT_LOCK_TIMEOUT" "$@" \
             >>"$DUEL_INSTALL_LOG" 2>&1 </dev/null || status=$?
         [ "$status" -ne 0 ] || return 0
         if [ "$SECONDS" -lt "$deadline" ] && grep -q '^E: Could not get lock' < <(tail -c +"$start" "$DUEL_INSTALL_LOG"); then
@@ -67,28 +68,31 @@ package_manager_locks() {
     echo "${status%/*}/lock-frontend" "${status%/*}/lock" "${lists}lock" "${archives}lock"
 }
 
-# lock_holder FILE: the program holding FILE's lock, "NAME (process PID)", as
-# the kernel lists it; fails if none holds it. Only fcntl's locks count: they
-# are what apt and dpkg take.
-lock_holder() {
+# lock_pid FILE: the process holding FILE's lock, as the kernel lists it;
+# fails if none holds it. Only fcntl's locks count: they are what apt and
+# dpkg take.
+lock_pid() {
     local device inode id pid
     read -r device inode < <(stat -c '%D %i' "$1" 2>/dev/null) || return 1
     device=$((16#$device))
     id=$(printf '%02x:%02x:%d' $(((device >> 8) & 0xfff)) $(((device & 0xff) | ((device >> 12) & 0xfff00))) "$inode")
     pid=$(awk -v id="$id" '($2 == "POSIX" || $2 == "OFDLCK") && $6 == id { print $5; exit }' /proc/locks)
     [ -n "$pid" ] || return 1
-    echo "$(cat "/proc/$pid/comm" 2>/dev/null || echo "a program") (process $pid)"
+    echo "$pid"
 }
 
 # One line when another package manager holds a lock, once for each holder.
+# The holder is known by its process: its name may read otherwise next time
+# (renamed, or its /proc entry unreadable for a moment).
 said_lock_wait=
 say_lock_wait() {
-    local lock holder
+    local lock pid name
     for lock in $(package_manager_locks); do
-        holder=$(lock_holder "$lock") || continue
-        [ "$said_lock_wait" != "$holder $lock" ] || return 0
-        said_lock_wait="$holder $lock"
-        echo "Waiting up to $((APT_LOCK_TIMEOUT / 60)) min for $holder to finish with the package manager (it holds $lock)" |
+        pid=$(lock_pid "$lock") || continue
+        [ "$said_lock_wait" != "$pid" ] || return 0
+        said_lock_wait=$pid
+        name=$(cat "/proc/$pid/comm" 2>/dev/null) && [ -n "$name" ] || name="a program"
+        echo "Waiting up to $((APT_LOCK_TIMEOUT / 60)) min for $name (process $pid) to finish with the package manager (it holds $lock)" |
             tee -a "$DUEL_INSTALL_LOG"
         return 0
     done

@@ -126,7 +126,7 @@ def check_tree(pyatspi, frame, x, window, layout, outcome, words, checks):
                    f"last child: {button.getRoleName()} {button.name!r}, wanted the button"):
         checks.that(button.getState().contains(pyatspi.STATE_FOCUSED),
                     "the button does not hold the focus")
-    checks.that(button.description == description(outcome, words),
+    checks.that(button.description.rstrip(" ") == description(outcome, words),  # a space tells a repeat
                 f"the button describes {button.description!r}, the screen shows {outcome}")
     checks.that(not frame.description,
                 f"the window describes {frame.description!r}: opening it would speak it twice")
@@ -175,9 +175,8 @@ def run(args):
         os.environ.update(bus.environment())  # this process is the screen reader
         import pyatspi
         told = Told(pyatspi)
-        env = qt_accessible_environment(x, bus, LANG=args.lang)
-        env.pop("LC_ALL", None)
-        env.pop("LC_MESSAGES", None)
+        env = qt_accessible_environment(x, bus, LC_ALL=args.lang)
+        env.pop("LANGUAGE", None)
         with RunningProgram(x, [args.program], env, stderr=sys.stderr) as program:
             try:
                 window = program.find_window(args.timeout)
@@ -213,7 +212,7 @@ def run(args):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--dpi", type=int, default=96)
-    parser.add_argument("--lang", default="C.UTF-8", help="LANG for the program")
+    parser.add_argument("--lang", default="C.UTF-8", help="the program's locale, set whole (LC_ALL)")
     parser.add_argument("--clicks", type=int, default=4)
     parser.add_argument("--timeout", type=float, default=30.0)
     parser.add_argument("program")

@@ -96,7 +96,11 @@ class ScreenReader:
 
     def _start(self):
         home = self.bus.home.name
-        env = self.bus.environment(self.x.environment())
+        # The screen reader's own words are read in English, whatever the
+        # caller's locale: set whole, as the program's is.
+        env = {name: value for name, value in self.bus.environment(self.x.environment()).items()
+               if name != "LANGUAGE"}
+        env["LC_ALL"] = "C.UTF-8"
         config = os.path.join(home, "config", "speech-dispatcher")
         shutil.copytree("/etc/speech-dispatcher/modules", os.path.join(config, "modules"))
         with open(os.path.join(config, "speechd.conf"), "w") as conf:
@@ -117,18 +121,31 @@ class ScreenReader:
         tty.setraw(self.slave)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
+        self._start_orca(env, home)
+
+    def _start_orca(self, env, home):
+        """Orca, started as a session starts it, ready once it has greeted and
+        the registry, which tells each program what to send, knows what it
+        listens for."""
+        self.orca_started = now()
         self.orca = subprocess.Popen(
             ["orca", "--disable", "braille", "--disable", "braille-monitor",
              "--disable", "main-window", "--debug-file", os.ttyname(self.slave)],
             env=alone(dict(env, **self.orca_env), home), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=self.errors)
-        self.wait_for("Orca's greeting", lambda said: said.text.startswith("Screen reader on"),
-                      since=0)
-        # A player's screen reader is running before the game starts: ready once
-        # the registry, which tells each program what to send, knows what Orca
-        # listens for.
+        self.greeted = self.wait_for("Orca's greeting", lambda said: said.text.startswith("Screen reader on"),
+                                     since=self.orca_started).at
         wait_until("Orca's listeners, known to the registry", self._listening,
-                   [self.orca, self.speechd])
+                   [self.orca, self.speechd], self.timeout)
+
+    def restart(self):
+        """Kills Orca, as a crash or a user's kill ends it, and starts it
+        again; returns how long the new one took from its start to its
+        greeting, in seconds."""
+        self.orca.kill()
+        self.orca.wait()
+        self._start_orca(self.bus.environment(self.x.environment()), self.bus.home.name)
+        return self.greeted - self.orca_started
 
     def _listening(self):
         registered = dbus_call(self.bus.address, f"--dest={REGISTRY_NAME}", "/org/a11y/atspi/registry",
@@ -174,8 +191,10 @@ class ScreenReader:
             if match:
                 hours, minutes, seconds, text, _ = match.groups()
                 at = int(hours) * 3600 + int(minutes) * 60 + float(seconds)
+                # Space at either end is not heard (Orca logs its key echo as
+                # "space ").
                 if at >= since:
-                    said.append(Utterance(at, text))
+                    said.append(Utterance(at, text.strip()))
         return said
 
     def wait_for(self, what, heard, since, timeout=None):
@@ -199,9 +218,11 @@ class Session:
 
     def __init__(self, x, bus, reader, program, lang, timeout):
         self.x, self.reader, self.timeout = x, reader, timeout
-        env = qt_accessible_environment(x, bus, LANG=lang)
-        for name in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
-            env.pop(name, None)
+        env = qt_accessible_environment(x, bus, LC_ALL=lang)
+        # A user's session sets nothing that forces Qt's accessibility on: Qt
+        # finds the screen reader, before or after the window, as it can.
+        del env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"]
+        env.pop("LANGUAGE", None)
         self.started = now()
         self.program = RunningProgram(x, [program], env).start()
         try:
@@ -236,6 +257,20 @@ class Session:
             presses.append((pressed, self.board.outcome, self.spoken_at(pressed, key, words), again))
             if not again:
                 return presses
+
+    def press_once(self, key, words, again=False):
+        """Presses key once; its time, the outcome it rolled and the time Orca
+        began to speak it (None if it did not within the timeout). again: the
+        press rolls the outcome before, and the screen shows no change; so it
+        does where two outcomes in a row match by chance."""
+        pressed = now()
+        self.x.press(key)
+        if not again:
+            try:
+                self.board = self.screen.changed(f"a new board after {key}", self.screen.press_wait)
+            except TimeoutError:
+                pass  # the outcome before, by chance: Orca must say it again all the same
+        return pressed, self.board.outcome, self.spoken_at(pressed, key, words)
 
     def spoken_at(self, pressed, key, words):
         wanted = description(self.board.outcome, words)

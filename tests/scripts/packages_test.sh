@@ -54,14 +54,25 @@ grep -q 'Unpacking package-1 ' "$work/out" && fail "a failed install shows more 
 # Another package manager holding a lock (an install in another terminal, the
 # automatic updates): the install waits for it, saying once what it waits
 # for, and goes on once it lets go. apt-get update takes the lists' lock, an
-# install dpkg's frontend lock.
-for lock in dpkg/lock-frontend lists/lock; do
+# install dpkg's frontend lock, waiting for it, and the download folder's.
+# Each is held until apt-get has found it held, so that the script's wait
+# for it is what lets the install through; a lock apt-get does not wait for
+# is held over two more tries after its holder's name changed, and the
+# holder is still told once. The user reads Polish, as apt then does.
+for lock in dpkg/lock-frontend lists/lock archives/lock; do
     rm -f "$work/install.log"
     : >"$STANDIN_CALLS"
+    : >"$STANDIN_LOCKS"
     hold_lock "$work/$lock"
     holder=$lock_holder_PID
-    start_run ensure_packages "to build Duel" cmake g++
+    LANG=pl_PL.UTF-8 start_run ensure_packages "to build Duel" cmake g++
     until grep -q '^Waiting' "$work/out" || [ -e "$work/status" ]; do sleep 0.1; done
+    until [ "$(lock_found_held "$work/$lock")" -ge 1 ] || [ -e "$work/status" ]; do sleep 0.1; done
+    if grep -q "^refused $work/$lock\$" "$STANDIN_LOCKS"; then
+        rename_holder
+        tries=$(lock_found_held "$work/$lock")
+        until [ "$(lock_found_held "$work/$lock")" -ge $((tries + 2)) ] || [ -e "$work/status" ]; do sleep 0.1; done
+    fi
     release_lock
     finish_run
     [ "$status" -eq 0 ] && pass || fail "an install while $lock was held returned $status: $(cat "$work/out")"

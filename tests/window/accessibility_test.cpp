@@ -108,8 +108,9 @@ private slots:
 constexpr int kMarkersPerSide = static_cast<int>(duel::kMarkersPerSide);
 constexpr int kMarkers = 2 * kMarkersPerSide;
 
+// The tests set the language whole, in LC_ALL.
 bool ReadsPolish() {
-    return qEnvironmentVariable("LANG").startsWith(QLatin1String("pl"));
+    return qEnvironmentVariable("LC_ALL").startsWith(QLatin1String("pl"));
 }
 
 // How the name of the window's child at index begins: upper side first.
@@ -202,6 +203,8 @@ void AccessibilityTest::eachRollTellsEachChangedMarkerAndTheButtonsOutcomeOnce()
     // What the first roll sent comes back through the bus a moment later.
     QTest::qWait(200);
     bus_.descriptions.clear();
+    const QString held =
+        QAccessible::queryAccessibleInterface(board_->Button())->text(QAccessible::Description);
     {
         const Listener listener(window_);
         Roll(to);
@@ -247,9 +250,15 @@ void AccessibilityTest::eachRollTellsEachChangedMarkerAndTheButtonsOutcomeOnce()
     }
     std::sort(named.begin(), named.end());
     QCOMPARE(named, changed);
-    // Every roll is heard, the same outcome again too.
+    // Every roll is heard, the same outcome again too: its words are told as a
+    // description other than the one held before (a screen reader passes over
+    // one that did not change), which only unheard space tells apart.
     const QString& words = ReadsPolish() ? polish : english;
-    QCOMPARE(buttonDescriptions, std::vector<QString>{words});
+    QCOMPARE(buttonDescriptions.size(), std::size_t{1});
+    for (const QString& description : buttonDescriptions) {
+        QCOMPARE(description.trimmed(), words);
+        QVERIFY2(description != held, qPrintable(description));
+    }
     QCOMPARE(QAccessible::queryAccessibleInterface(window_)->text(QAccessible::Description),
              QString());
 }

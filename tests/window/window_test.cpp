@@ -33,6 +33,7 @@
 #include <cmath>
 #include <iterator>
 #include <optional>
+#include <vector>
 
 using duel::MarkerSide;
 
@@ -51,8 +52,9 @@ std::size_t PictureIndex(MarkerSide side, int g, int p) {
            static_cast<std::size_t>(p);
 }
 
+// The tests set the language whole, in LC_ALL.
 bool ReadsPolish() {
-    return qEnvironmentVariable("LANG").startsWith(QLatin1String("pl"));
+    return qEnvironmentVariable("LC_ALL").startsWith(QLatin1String("pl"));
 }
 
 // Records the regions of the paint passes a widget gets.
@@ -113,6 +115,7 @@ private slots:
     void descriptionNamesTheOutcomeOnScreen_data();
     void descriptionNamesTheOutcomeOnScreen();
     void createFormStoresTheReferenceBeforeOnCreate();
+    void labelsAnswerAsGoneWhileTheirWindowIsDestroyed();
 
 private:
     QRect MarkerRect(MarkerSide side, int g, int p) const { return board_->MarkerRect(side, g, p); }
@@ -432,10 +435,11 @@ void WindowTest::resizingMovesNothing() {
 }
 
 void WindowTest::fontIsEightPointsAtTheScreensDpi() {
+    // Each row names the dpi it must come to: a QT_FONT_DPI no screen has is
+    // replaced before Qt reads it, so the variable itself proves nothing.
+    QVERIFY2(qEnvironmentVariableIsSet("WINDOW_TEST_EXPECTED_DPI"), "the test's row names no dpi");
     const double dpi = window_->screen()->logicalDotsPerInchY();
-    if (qEnvironmentVariableIsSet("QT_FONT_DPI")) {
-        QCOMPARE(dpi, qEnvironmentVariable("QT_FONT_DPI").toDouble());
-    }
+    QCOMPARE(dpi, qEnvironmentVariable("WINDOW_TEST_EXPECTED_DPI").toDouble());
     const int expectedPixels = static_cast<int>(std::lround(11 * dpi / 96));
     QCOMPARE(window_->devicePixelRatio(), 1.0);
     // The labels are drawn in the window's own font.
@@ -470,7 +474,7 @@ void WindowTest::windowIconHasTheSizesTheScaleCallsFor() {
     std::transform(available.begin(), available.end(), std::back_inserter(sizes),
                    [](const QSize& size) { return size.width(); });
     std::sort(sizes.begin(), sizes.end());
-    QList<int> expected{16, 32, 48, 64};
+    QList<int> expected{16, 22, 24, 32, 48, 64};
     for (const int large : {128, 256}) {
         if (large <= vcl::Scaled(64, board_->Factor())) {
             expected.append(large);
@@ -584,7 +588,10 @@ void WindowTest::descriptionNamesTheOutcomeOnScreen() {
     QTest::mouseClick(button_, Qt::LeftButton);
     QCOMPARE(QString::fromStdString(Outcome()), outcome);
     const QString& words = ReadsPolish() ? polish : english;
-    QCOMPARE(QAccessible::queryAccessibleInterface(button_)->text(QAccessible::Description), words);
+    // Past the space that tells an outcome rolled twice, which no one hears.
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(button_)->text(QAccessible::Description).trimmed(),
+        words);
     QCOMPARE(Form()->text(QAccessible::Description), QString());
     QCOMPARE(Form()->text(QAccessible::Name), QStringLiteral("Duel"));
 }
@@ -634,6 +641,75 @@ void WindowTest::createFormStoresTheReferenceBeforeOnCreate() {
     QCOMPARE(TProbeForm::reference->captionSeen, std::string("Probe"));
     QCOMPARE(TProbeForm::reference->widthSeen, 300);
     QCOMPARE(vcl::Application().MainForm(), static_cast<vcl::TForm*>(Form1));
+}
+
+namespace {
+
+// What a label's interface, kept by a screen reader, answers.
+struct LabelAnswer {
+    bool valid;
+    QString name;
+    QRect rect;
+    bool hasWindow;
+    bool invisible;
+};
+
+} // namespace
+
+// A screen reader keeps the labels' interfaces it was given and may ask them
+// while Qt destroys their window: Qt tells of the destruction from QWidget's
+// own destructor, where the window is a FormWindow no longer. They answer as
+// gone, without reaching the window as what it was (a downcast, which the
+// sanitizers report).
+void WindowTest::labelsAnswerAsGoneWhileTheirWindowIsDestroyed() {
+    const std::array<std::string, 3> names{"first", "second", "third"};
+    std::vector<QAccessible::Id> labels;
+    std::vector<LabelAnswer> answers;
+    const QWidgetList before = QApplication::topLevelWidgets();
+    std::optional<vcl::TForm> form(std::in_place, nullptr, kForm1Description);
+    for (const std::string& name : names) {
+        auto& label = vcl::TComponent::Create<vcl::TLabel>(*form);
+        label.SetParent(*form);
+        label.SetCaption("o");
+        label.SetAccessibleName(name);
+    }
+    QWidget* window = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!before.contains(widget)) {
+            window = widget;
+        }
+    }
+    QVERIFY(window != nullptr);
+    // Connected before Qt's cache of interfaces connects to the same signal,
+    // so that the cache of Qt 6.4 and 6.11 still holds the labels' interfaces
+    // when this asks; Qt 6.8's lets go of them before, and none is asked.
+    connect(window, &QObject::destroyed, this, [&labels, &answers] {
+        for (const QAccessible::Id id : labels) {
+            if (QAccessibleInterface* label = QAccessible::accessibleInterface(id)) {
+                answers.push_back({label->isValid(), label->text(QAccessible::Name), label->rect(),
+                                   label->window() != nullptr,
+                                   static_cast<bool>(label->state().invisible)});
+            }
+        }
+    });
+    QAccessibleInterface* formInterface = QAccessible::queryAccessibleInterface(window);
+    QCOMPARE(formInterface->childCount(), static_cast<int>(names.size()));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        QAccessibleInterface* label = formInterface->child(static_cast<int>(i));
+        QVERIFY(label != nullptr && label->isValid());
+        QCOMPARE(label->text(QAccessible::Name), QString::fromStdString(names[i]));
+        labels.push_back(QAccessible::uniqueId(label));
+    }
+    form.reset();
+    QVERIFY2(answers.empty() || answers.size() == names.size(),
+             qPrintable(QStringLiteral("%1 of the labels asked").arg(answers.size())));
+    for (const LabelAnswer& answer : answers) {
+        QVERIFY(!answer.valid);
+        QCOMPARE(answer.name, QString());
+        QCOMPARE(answer.rect, QRect());
+        QVERIFY(!answer.hasWindow);
+        QVERIFY(answer.invisible);
+    }
 }
 
 int main(int argc, char** argv) {

@@ -116,7 +116,9 @@ def check_tree(tree, board, words, client_origin, when, checks):
     that(focus is not None and focus["name"] == "Generuj duel" and focus["role"] == ROLE_SYSTEM_PUSHBUTTON,
          f"the window's focus is {focus}, not the button")
     for reader, seen in (("the last child", button), ("the button's window", tree["buttonObject"])):
-        that(seen is not None and seen["description"] == described,
+        # The same outcome again is told with a space at its end put on or
+        # taken off, which no one hears.
+        that(seen is not None and seen["description"].rstrip(" ") == described,
              f"the button read through {reader} describes {seen and seen['description']!r}")
 
 

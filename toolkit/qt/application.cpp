@@ -13,6 +13,7 @@
 #include <QResource>
 #include <QStyleFactory>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -40,10 +41,10 @@ void MakeTahomaAvailable() {
     }
 }
 
-// The window icon's sizes at a scale of 1, which the window manager asks for
-// times the scale.
+// The sizes a desktop draws a window's icon at (22 and 24 in title bars and
+// panels), the largest at a scale of 1 being 64, which grows with the scale.
+constexpr std::array kWindowIconSizes{16, 22, 24, 32, 48, 64, 128, 256};
 constexpr int kLargestWindowIcon = 64;
-constexpr int kIconSizeStep = 16;
 
 // The program's icon: the images the executable carries as raw premultiplied
 // ARGB32 pixels, :/icons/duel-SIZE.argb, up to the largest the screen's scale
@@ -53,7 +54,10 @@ constexpr int kIconSizeStep = 16;
 QIcon ApplicationIcon(double scale) {
     QIcon icon;
     const int largest = Scaled(kLargestWindowIcon, scale);
-    for (int size = kIconSizeStep; size <= largest; size += kIconSizeStep) {
+    for (const int size : kWindowIconSizes) {
+        if (size > largest) {
+            break;
+        }
         const QResource pixels(QStringLiteral(":/icons/duel-%1.argb").arg(size));
         if (!pixels.isValid() || pixels.size() != qint64{size} * size * 4) {
             continue;

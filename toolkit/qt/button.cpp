@@ -75,7 +75,8 @@ void TButton::SetCaption(std::string_view caption) {
 }
 
 void TButton::SetAccessibleDescription(std::string_view description) {
-    impl_->button->description = ToQString(description);
+    QString& held = impl_->button->description;
+    held = ToQString(DescriptionToHold(held.toStdString(), description));
     AnnounceDescription(impl_->form->graphics, *this);
 }
 

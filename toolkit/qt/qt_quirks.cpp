@@ -196,6 +196,9 @@ QtAccessibilityBusSearch WhereQtSeeksAccessibilityBus() {
     // Without a display Qt's X11 platform fails before the bridge asks anything.
     search.asksX11RootWindow = search.address.empty() && QtOpensX11() && IsSet(Variable("DISPLAY"));
     search.alwaysOn = Variable("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") != nullptr;
+    // Qt 6.4's bridge reads ScreenReaderEnabled and IsEnabled when it starts or
+    // when the launcher appears, and never follows their change; 6.8's does.
+    search.deafToLaterScreenReaders = QLibraryInfo::version() < QVersionNumber(6, 8);
     return search;
 }
 

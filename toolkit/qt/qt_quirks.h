@@ -43,6 +43,10 @@ struct QtAccessibilityBusSearch {
     // QT_LINUX_ACCESSIBILITY_ALWAYS_ON: the bridge asks the launcher where its
     // bus is whether or not anyone wants accessibility.
     bool alwaysOn = false;
+    // Whether the bridge, left to itself, would stay off for good where the
+    // launcher runs and no one wants accessibility yet: it reads the
+    // launcher's flags once and misses a screen reader started later.
+    bool deafToLaterScreenReaders = false;
 };
 QtAccessibilityBusSearch WhereQtSeeksAccessibilityBus();
 

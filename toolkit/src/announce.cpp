@@ -47,6 +47,14 @@ void AnnounceDescription(GraphicControls& graphics, TButton& button) {
     }
 }
 
+std::string DescriptionToHold(std::string_view held, std::string_view words) {
+    std::string text(words);
+    if (held == words) {
+        text += ' ';
+    }
+    return text;
+}
+
 void ClickButton(TButton& button, TForm& form) {
     if (button.OnClick) {
         button.OnClick(&button);

@@ -92,6 +92,13 @@ void TakeAsAnnounced(TForm& form);
 // Has button's new description told with the form's other changes.
 void AnnounceDescription(GraphicControls& graphics, TButton& button);
 
+// What a button's description is to hold for words, where it holds held: the
+// words, or where it holds them already, the words with a space at their end
+// put on or taken off. Screen readers pass over a description that did not
+// change (Orca 48 by its text, NVDA by its value), and the player must hear
+// a roll whose outcome is the one before; the space is never heard.
+std::string DescriptionToHold(std::string_view held, std::string_view words);
+
 // Fires the button's OnClick, then repaints and announces what it changed.
 void ClickButton(TButton& button, TForm& form);
 

@@ -12,6 +12,8 @@ struct TButton::Impl {
     TForm::Impl& form;
     HWND window = nullptr;
     AccessibleDescription description;
+    // What description holds, as the toolkit gave it.
+    std::string held;
 
     // Moves the button to control.place, at the form's scale.
     void Place() const { PlaceChild(window, control, form); }
@@ -57,7 +59,8 @@ void TButton::SetCaption(std::string_view caption) {
 }
 
 void TButton::SetAccessibleDescription(std::string_view description) {
-    impl_->description.Set(impl_->window, description);
+    impl_->held = DescriptionToHold(impl_->held, description);
+    impl_->description.Set(impl_->window, impl_->held);
     AnnounceDescription(impl_->form.graphics, *this);
 }
 

@@ -124,6 +124,8 @@ struct ProbeState {
     std::string sessionBusLeftOut;
     // Set when the wait is over: nothing found later counts.
     bool abandoned = false;
+    // Whether the launcher runs on the session bus Qt gets.
+    bool launcherRuns = false;
 };
 
 // Qt's bridge goes through where libdbus connects, the bus then answers Hello
@@ -162,13 +164,18 @@ bool LauncherAnswered(ProbeState& probe, BusClient& session, const Desktop& desk
     if (!yes(kLauncherRuns)) {
         return !session.Silent();
     }
+    {
+        const std::scoped_lock lock(probe.mutex);
+        probe.launcherRuns = true;
+    }
     if (!probe.Asking(DidNotAnswer("the accessibility bus's launcher (org.a11y.Bus on the "
                                    "session bus at " +
                                    sessionAddress + ")"))) {
         return false;
     }
-    const bool wanted =
-        desktop.accessibility.alwaysOn || std::ranges::any_of(kAccessibilityWanted, yes);
+    const bool wanted = desktop.accessibility.alwaysOn ||
+                        desktop.accessibility.deafToLaterScreenReaders ||
+                        std::ranges::any_of(kAccessibilityWanted, yes);
     const std::string address =
         wanted ? session.Ask(kAccessibilityBusAddress, probe.deadline).text : "";
     if (session.Silent()) {
@@ -312,7 +319,8 @@ void SayLeftOut(const std::string& what) {
 }
 
 // What the probe came to, said where something is left out, and set for Qt.
-void PointQtAtProbedBuses(const ProbeState& probe, const std::function<void()>& beforeChange) {
+void PointQtAtProbedBuses(const ProbeState& probe, const Desktop& desktop,
+                          const std::function<void()>& beforeChange) {
     if (!probe.leftOut.empty()) {
         SayLeftOut(probe.leftOut);
         SetForQt("AT_SPI_BUS_ADDRESS", kNoBus, beforeChange);
@@ -327,6 +335,13 @@ void PointQtAtProbedBuses(const ProbeState& probe, const std::function<void()>& 
     // Qt gets the session bus that answered, or none where none could.
     if (probe.sessionBus) {
         SetForQt("DBUS_SESSION_BUS_ADDRESS", probe.sessionBus->c_str(), beforeChange);
+        // Where the desktop runs the launcher, a screen reader may start at any
+        // time: the bridge comes on now, as GTK's windows register at start,
+        // since this Qt would not follow the screen reader's flag later.
+        if (probe.leftOut.empty() && probe.launcherRuns &&
+            desktop.accessibility.deafToLaterScreenReaders) {
+            SetForQt("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", beforeChange);
+        }
     } else {
         GoWithoutSessionBus(beforeChange);
     }
@@ -357,7 +372,7 @@ void ChooseBuses(const std::function<void()>& meanwhile,
     std::unique_lock lock(probe->mutex);
     probe->changed.wait_until(lock, deadline, [&] { return probe->leftOut.empty(); });
     probe->abandoned = true;
-    PointQtAtProbedBuses(*probe, beforeChange);
+    PointQtAtProbedBuses(*probe, desktop, beforeChange);
 }
 
 } // namespace vcl
