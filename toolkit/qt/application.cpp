@@ -94,7 +94,8 @@ void TApplication::Impl::Start() {
     MakeTahomaAvailable();
 }
 
-// Each backend's step (graphic_controls.h); the Win32 one's uses its state.
+// One of the steps every backend's Impl has, called by the shared outline
+// (graphic_controls.h), so a member.
 // cppcheck-suppress functionStatic
 int TApplication::Impl::RunMessageLoop() {
     return QApplication::exec();
