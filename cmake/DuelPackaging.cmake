@@ -25,8 +25,9 @@ one click or key press draws a fair new outcome of the duel.")
     # The run-time libraries come from the binary's own links.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     # The window's face, Tahoma, comes with Wine's fonts; without it Duel
-    # falls back to the desktop's sans face.
-    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine, qt6-wayland")
+    # falls back to the desktop's sans face, DejaVu Sans where the archive
+    # has no Wine's fonts, rather than whatever a package brought.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine | fonts-dejavu-core, qt6-wayland")
     configure_file(${PROJECT_SOURCE_DIR}/resources/io.github.duelboard.Duel.metainfo.xml
         ${PROJECT_BINARY_DIR}/io.github.duelboard.Duel.metainfo.xml @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/io.github.duelboard.Duel.metainfo.xml

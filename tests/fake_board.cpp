@@ -1,5 +1,7 @@
 #include "fake_board.h"
 
+#include <algorithm>
+
 namespace {
 
 std::string ColourName(duel::Colour colour) {
@@ -37,10 +39,9 @@ FakeBoardTest::FakeBoardTest() {
             lower_.emplace_back("L" + place, "o", log);
         }
     }
-    for (std::size_t i = 0; i < upper_.size(); ++i) {
-        duel::UpperMarkers[i] = &upper_[i];
-        duel::LowerMarkers[i] = &lower_[i];
-    }
+    const auto address = [](FakeMarker& marker) { return &marker; };
+    std::transform(upper_.begin(), upper_.end(), duel::UpperMarkers.begin(), address);
+    std::transform(lower_.begin(), lower_.end(), duel::LowerMarkers.begin(), address);
 }
 
 FakeBoardTest::~FakeBoardTest() {

@@ -54,6 +54,8 @@ TForm1::TForm1(vcl::TComponent* AOwner)
     Button1->OnClick = [this](vcl::TObject* Sender) { Button1Click(Sender); };
 }
 
+// An event handler is a member of its form, as the designer declares it.
+// cppcheck-suppress functionStatic
 void TForm1::FormCreate(vcl::TObject*) {
     duel::ProgramRandom().ReseedFromClock();
     Form1->SetCaption("Duel");
@@ -71,6 +73,7 @@ void TForm1::FormCreate(vcl::TObject*) {
     DescribeOutcome();
 }
 
+// cppcheck-suppress functionStatic
 void TForm1::Button1Click(vcl::TObject*) {
     duel::ProgramRandom().ReseedFromClock();
     duel::ResetBoard();

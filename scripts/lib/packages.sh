@@ -185,9 +185,14 @@ leave_out_absent_recommended() {
 # loads anyway, for its own word on a broken X connection and for Xft.dpi, and
 # libdbus and libwayland-client, which Qt's connections use, to ask the buses
 # and the compositor before Qt does, and fontconfig, Qt's as well, to load its
-# configuration while they answer.
+# configuration while they answer. Where the archive has no fonts-wine, the
+# window's text is in the face fontconfig puts in Tahoma's place: DejaVu Sans,
+# where it is installed, is that face whatever others packages brought (a
+# system without it may fall back to fonts-urw-base35's Nimbus Sans, taller
+# and unhinted), so every command installs it and the checks that read the
+# text's pixels see one face in every order of commands.
 NATIVE_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libx11-dev libdbus-1-dev libwayland-dev
-    libfontconfig-dev fonts-wine)
+    libfontconfig-dev fonts-wine fonts-dejavu-core)
 # What its tests need on top: GoogleTest, Google Benchmark, a private X server
 # driven from Python for the end-to-end test, dbus-launch, which a program
 # that starts a session bus of its own would leave running, the AT-SPI

@@ -1,6 +1,16 @@
 # A private Wine prefix for this run, removed with its wineserver on exit, so
 # nothing left from an earlier run can pass a test. Sourced by the scripts.
 
+# The releases whose archive has Wine, where the Windows tests must run; on
+# another, scripts/test-windows exits with NO_WINE_STATUS if it has none.
+WINE_RELEASES=(bookworm trixie)
+NO_WINE_STATUS=77
+
+# must_run_windows_tests RELEASE: whether RELEASE is one of WINE_RELEASES.
+must_run_windows_tests() {
+    [[ " ${WINE_RELEASES[*]} " == *" $1 "* ]]
+}
+
 start_private_wine() {
     wine_work=$(mktemp -d)
     export WINEPREFIX=$wine_work/prefix

@@ -450,6 +450,18 @@ def live_children():
     return found
 
 
+def left_under(home):
+    """What a run left under home, fontconfig's cache aside: fontconfig writes
+    one there for any program with text wherever the system's cache of a font
+    folder is older than the folder (on a fresh Debian, when a font package's
+    trigger changed the folder after fontconfig's had cached it)."""
+    cache = os.path.join(".cache", "fontconfig")
+    files = [os.path.relpath(os.path.join(root, name), home)
+             for root, dirs, names in os.walk(home) for name in dirs + names]
+    kept = [f for f in files if f != cache and not f.startswith(cache + os.sep)]
+    return [] if kept == [".cache"] else kept
+
+
 def check_no_session_bus(program, checks):
     """With no session bus (and no XDG_RUNTIME_DIR) the program starts none:
     after a run nothing is left under $HOME, no process of its own outlives
@@ -470,8 +482,7 @@ def check_no_session_bus(program, checks):
         said = running.said.strip()
         time.sleep(0.2)  # a daemon forked on the way out has settled by now
         left = {pid: line for pid, line in live_children().items() if pid not in before}
-        files = [os.path.relpath(os.path.join(root, name), home)
-                 for root, dirs, names in os.walk(home) for name in dirs + names]
+        files = left_under(home)
         print(f"no session bus: files under HOME {files}, processes left {list(left.values())}, "
               f"said {said!r}")
         checks.that(not files, f"no session bus: the run left {files} under $HOME")

@@ -31,6 +31,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -97,6 +98,8 @@ private slots:
     void markersStandAtTheirPlacesSizedToTheirLetter();
     void screenShowsTheMarkersInTheirColours();
     void buttonIsPlacedCaptionedAndHoldsTheFocus();
+    void captionFitsAButtonLowerThanItsLine_data();
+    void captionFitsAButtonLowerThanItsLine();
     void showingTheWindowGivesTheButtonTheFocus();
     void buttonIsTheWindowsOnlyChildWidget();
     void pressingTheButtonDrawsACompleteNewOutcome_data();
@@ -238,6 +241,38 @@ void WindowTest::buttonIsPlacedCaptionedAndHoldsTheFocus() {
     QCOMPARE(QApplication::focusWidget(), button_);
     // The caption fits the button: its text is no taller than the button.
     QVERIFY(button_->fontMetrics().height() <= button_->height());
+}
+
+// A face in Tahoma's place may have a taller line than the button at some dpi;
+// a button lower than its form's line, whatever the face, shows the same.
+void WindowTest::captionFitsAButtonLowerThanItsLine_data() {
+    QTest::addColumn<int>("lower");
+    for (const int lower : {1, 3, 6}) {
+        QTest::addRow("%d px lower", lower) << lower;
+    }
+}
+
+void WindowTest::captionFitsAButtonLowerThanItsLine() {
+    QFETCH(int, lower);
+    const QFont formFont = window_->font();
+    const QFont before = button_->font();
+    const int line = QFontMetrics(formFont).height();
+    // The design pixels of a button lower than the line on the screen.
+    Form1->Button1->SetHeight(static_cast<int>((line - lower) / board_->Factor()));
+    const int height = button_->height();
+    const QFont fitted = button_->font();
+    Form1->Button1->SetHeight(16);
+    QVERIFY(height < line);
+    QVERIFY2(QFontMetrics(fitted).height() <= height,
+             "the caption's line is taller than the button");
+    // The largest size of the form's face whose line fits.
+    QCOMPARE(fitted.family(), formFont.family());
+    QFont larger = fitted;
+    larger.setPixelSize(fitted.pixelSize() + 1);
+    QVERIFY2(QFontMetrics(larger).height() > height,
+             "the caption is smaller than the button needs");
+    // At the button's own height its font is what it was.
+    QCOMPARE(button_->font(), before);
 }
 
 // Qt itself would focus the first control once the window is active; the form
@@ -409,7 +444,13 @@ void WindowTest::fontIsEightPointsAtTheScreensDpi() {
     QCOMPARE(window_->devicePixelRatio(), 1.0);
     // The labels are drawn in the window's own font.
     QCOMPARE(window_->font().pixelSize(), expectedPixels);
-    QCOMPARE(button_->font().pixelSize(), expectedPixels);
+    // The button's too, unless the face's line is taller than the button
+    // (captionFitsAButtonLowerThanItsLine).
+    if (QFontMetrics(window_->font()).height() <= button_->height()) {
+        QCOMPARE(button_->font().pixelSize(), expectedPixels);
+    } else {
+        QVERIFY(button_->font().pixelSize() < expectedPixels);
+    }
     // The scripts install fonts-wine, whose Tahoma the toolkit makes available,
     // where the archive has it; the package only recommends it.
     if (QFileInfo::exists(QString::fromLatin1(kWineTahoma)) ||
@@ -428,10 +469,10 @@ void WindowTest::fontIsEightPointsAtTheScreensDpi() {
 // pixmap holds them, premultiplied).
 void WindowTest::windowIconHasTheSizesTheScaleCallsFor() {
     const QIcon icon = window_->windowIcon();
+    const QList<QSize> available = icon.availableSizes();
     QList<int> sizes;
-    for (const QSize& size : icon.availableSizes()) {
-        sizes.append(size.width());
-    }
+    std::transform(available.begin(), available.end(), std::back_inserter(sizes),
+                   [](const QSize& size) { return size.width(); });
     std::sort(sizes.begin(), sizes.end());
     QList<int> expected{16, 22, 24, 32, 48, 64};
     for (const int large : {128, 256}) {

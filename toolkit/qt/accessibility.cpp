@@ -102,11 +102,11 @@ public:
         return QAccessibleWidget::child(index - LabelCount());
     }
 
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        if (const auto* label = dynamic_cast<const LabelAccessible*>(child)) {
+    int indexOfChild(const QAccessibleInterface* asked) const override {
+        if (const auto* label = dynamic_cast<const LabelAccessible*>(asked)) {
             return IndexOf(graphics_, label->Label());
         }
-        const int widget = QAccessibleWidget::indexOfChild(child);
+        const int widget = QAccessibleWidget::indexOfChild(asked);
         return widget < 0 ? -1 : LabelCount() + widget;
     }
 

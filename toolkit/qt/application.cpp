@@ -93,6 +93,9 @@ void TApplication::Impl::Start() {
     MakeTahomaAvailable();
 }
 
+// One of the steps every backend's Impl has, called by the shared outline
+// (graphic_controls.h), so a member.
+// cppcheck-suppress functionStatic
 int TApplication::Impl::RunMessageLoop() {
     return QApplication::exec();
 }
@@ -104,6 +107,8 @@ void TApplication::Impl::Stop() {
 }
 
 // A Qt top-level window is always its own taskbar entry; nothing to record.
+// The application object's call on every platform, so a member.
+// cppcheck-suppress functionStatic
 void TApplication::SetMainFormOnTaskBar(bool) {}
 
 // The first of the locale variables that is set names the language of messages.

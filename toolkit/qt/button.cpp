@@ -2,9 +2,29 @@
 #include "qt_quirks.h"
 #include "scale.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QPointer>
 
 namespace vcl {
+
+namespace {
+
+// The caption is in its form's font unless the button is lower than that
+// font's line, which would cut it: a face in Tahoma's place may be far taller
+// (Nimbus Sans at 120 dpi is 21 pixels for the 16-pixel button). Then it is
+// in the largest pixel size of that face whose line the button holds.
+void FitCaption(QPushButton& button) {
+    const QFont formFont = button.parentWidget()->font();
+    QFont fitted = formFont;
+    while (fitted.pixelSize() > 1 && QFontMetrics(fitted).height() > button.height()) {
+        fitted.setPixelSize(fitted.pixelSize() - 1);
+    }
+    // A font of no explicit property leaves the button the form's.
+    button.setFont(fitted == formFont ? QFont() : fitted);
+}
+
+} // namespace
 
 struct TButton::Impl {
     QPointer<ButtonWidget> button;
@@ -22,6 +42,7 @@ TButton::TButton(TComponent* AOwner, TForm& parent, const TButtonDescription& de
     ButtonWidget& button = *impl_->button;
     button.setGeometry(impl_->ToScreen(description.left), impl_->ToScreen(description.top),
                        impl_->ToScreen(description.width), impl_->ToScreen(description.height));
+    FitCaption(button);
     // Enter clicks the focused button as Space does.
     button.setAutoDefault(true);
     QObject::connect(&button, &QPushButton::clicked,
@@ -46,6 +67,7 @@ void TButton::SetWidth(int width) {
 
 void TButton::SetHeight(int height) {
     impl_->button->resize(impl_->button->width(), impl_->ToScreen(height));
+    FitCaption(*impl_->button);
 }
 
 void TButton::SetCaption(std::string_view caption) {

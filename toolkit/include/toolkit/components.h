@@ -38,34 +38,35 @@ inline constexpr int DEFAULT_CHARSET = 1;
 // character height in pixels at the description's pixels per inch.
 struct TFontDescription {
     std::string_view name;
-    int height;
-    int charset;
+    int height = 0;
+    int charset = 0;
     TColor color;
 };
 
 // The design-time description of a form, loaded when the form is constructed.
 // It keeps every value the designer stored; loading uses what a user can see.
+// Each description's members all have a value, as a designer's omitted ones do.
 struct TFormDescription {
-    int left; // not used: the system chooses where a window opens
-    int top;
+    int left = 0; // not used: the system chooses where a window opens
+    int top = 0;
     std::string_view caption;
-    int clientWidth;
-    int clientHeight;
+    int clientWidth = 0;
+    int clientHeight = 0;
     TColor color;
     TFontDescription font;
-    bool oldCreateOrder; // only false is built: OnCreate fires after construction
-    int pixelsPerInch;   // the font height is scaled from this to the screen's
-    int textHeight;      // the designer's measure of its font; not used
+    bool oldCreateOrder = false; // only false is built: OnCreate fires after construction
+    int pixelsPerInch = 0;       // the font height is scaled from this to the screen's
+    int textHeight = 0;          // the designer's measure of its font; not used
 };
 
 // The design-time description of a button on a form.
 struct TButtonDescription {
-    int left;
-    int top;
-    int width;
-    int height;
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
     std::string_view caption;
-    int tabOrder; // not used: controls take the focus in the order they are created
+    int tabOrder = 0; // not used: controls take the focus in the order they are created
 };
 
 class TObject {
