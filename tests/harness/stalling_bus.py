@@ -103,9 +103,15 @@ class StoppedBus:
         self.socket = where["path"] if "path" in where else "@" + where["abstract"]
 
     def mark(self):
-        listening = subprocess.run(["ss", "-xlH", "src", self.socket], capture_output=True,
-                                   text=True, check=True).stdout.split()
-        return int(listening[2])
+        # ss once listed nothing for a socket that was there, on a machine
+        # under heavy load: it is asked again before that counts.
+        for _ in range(10):
+            listening = subprocess.run(["ss", "-xlH", "src", self.socket], capture_output=True,
+                                       text=True, check=True).stdout.split()
+            if len(listening) > 2:
+                return int(listening[2])
+            time.sleep(0.05)
+        raise RuntimeError(f"ss lists no listening socket {self.socket}")
 
     def connections(self, mark):
         return self.mark() - mark
