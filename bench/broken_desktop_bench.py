@@ -20,11 +20,15 @@ from Xlib import X
 
 from harness.a11y_session import AccessibilityBus, qt_accessible_environment
 from harness.session_bus import private_session_bus
+from harness.slow_x_link import slow_link
 from harness.stalling_bus import refusing_server, silent_server, slow_bus, stopped
 from harness.x11_session import Xvfb
 
 # Past this, a start or a close counts as held.
 PATIENCE = 10.0
+# The same over a link adding 150 ms to each answer of the X server, where a
+# plain Qt window takes about 11 s to paint.
+SLOW_LINK_PATIENCE = 60.0
 
 
 def painted(x, window):
@@ -37,19 +41,19 @@ def painted(x, window):
     return len({data[i:i + 3] for i in range(0, len(data) - 3, 4 * 37)}) > 1
 
 
-def timed_run(program, x, env, before_close=contextlib.nullcontext):
+def timed_run(program, x, env, before_close=contextlib.nullcontext, patience=PATIENCE):
     """(seconds to the window, seconds from the close to the end); None for a
-    step held past PATIENCE."""
+    step held past patience."""
     started = time.monotonic()
     process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     try:
         try:
-            window = x.find_window("Duel", timeout=PATIENCE, process=process)
+            window = x.find_window("Duel", timeout=patience, process=process)
         except (TimeoutError, RuntimeError):
             return None, None
         while not painted(x, window):
-            if time.monotonic() - started > PATIENCE:
+            if time.monotonic() - started > patience:
                 return None, None
             time.sleep(0.01)
         opened = time.monotonic() - started
@@ -57,7 +61,7 @@ def timed_run(program, x, env, before_close=contextlib.nullcontext):
             closed = time.monotonic()
             x.close(window)
             try:
-                process.wait(timeout=PATIENCE)
+                process.wait(timeout=patience)
                 ended = time.monotonic() - closed
             except subprocess.TimeoutExpired:
                 ended = None
@@ -116,6 +120,13 @@ def main(program, rounds=5):
                         runs.append(timed_run(program, x, env, before_close))
                 print(f"{name:40} {figure([r[0] for r in runs]):>26} "
                       f"{figure([r[1] for r in runs if r[0] is not None]):>26}", flush=True)
+            reader = qt_accessible_environment(x, bus)
+            del reader["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"]
+            with slow_link(x, 0.15) as display:
+                runs = [timed_run(program, x, dict(reader, DISPLAY=display),
+                                  patience=SLOW_LINK_PATIENCE) for _ in range(min(rounds, 3))]
+            print(f"{'X over a 150 ms link, reader flagged':40} {figure([r[0] for r in runs]):>26} "
+                  f"{figure([r[1] for r in runs if r[0] is not None]):>26}", flush=True)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -16,6 +17,11 @@ struct HeldCase {
     std::string words;
     std::string wanted;
 };
+
+// Named, so that the test's name holds no bytes of the row.
+void PrintTo(const HeldCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class DescriptionToHoldTest : public testing::TestWithParam<HeldCase> {};
 

@@ -5,6 +5,7 @@
 #include "platform.h"
 #include "qt_messages.h"
 #include "qt_quirks.h"
+#include "qt_start.h"
 
 #include <QLoggingCategory>
 #include <QString>
@@ -62,6 +63,8 @@ TEST_P(HarmlessNoticesTest, OnlyTheKnownNoticeIsDropped) {
 
 constexpr const char* atspi = "qt.accessibility.atspi";
 constexpr const char* destroySubscription = R"(Subscription string not handled: "Window:Destroy:")";
+constexpr const char* lateKeyAnswer =
+    "QSpiApplication::notifyKeyboardListenerCallback with no queued key called";
 constexpr const char* busAddressQuestion =
     R"(AtSpiAdaptor::applicationInterface does not implement "GetApplicationBusAddress" "/org/a11y/atspi/accessible/root")";
 
@@ -79,6 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
                    R"(Subscription string not handled: "Window:Destroy:" twice)", true},
         MessageRow{"SameWordsInPart", atspi, "Subscription string not handled:", true},
         MessageRow{"ApplicationBusAddressQuestion", atspi, busAddressQuestion, false},
+        MessageRow{"AnswerForAKeyAlreadyGoneOn", nullptr, lateKeyAnswer, false},
+        MessageRow{"AnswerWordsOtherCategory", atspi, lateKeyAnswer, true},
+        MessageRow{"AnswerWordsWithMore", nullptr,
+                   "QSpiApplication::notifyKeyboardListenerCallback with no queued key called 2",
+                   true},
         MessageRow{
             "OtherUnimplementedQuestion", atspi,
             R"(AtSpiAdaptor::applicationInterface does not implement "GetLocale" "/org/a11y/atspi/accessible/root")",
@@ -107,8 +115,8 @@ class NoticesAfterXFailureTest : public ::testing::TestWithParam<XFailureRow> {}
 TEST_P(NoticesAfterXFailureTest, CountOnlyOnceTheConnectionFailed) {
     const XFailureRow& row = GetParam();
     const vcl::MessageCircumstances now{.x11ConnectionFailed = row.xConnectionFailed};
-    EXPECT_EQ(vcl::MatchingNotice(vcl::QtNotices(), "qt.qpa.xcb", QString::fromUtf8(row.text),
-                                  now) != nullptr,
+    EXPECT_EQ(vcl::NoticeTable(vcl::DesktopNotices(), vcl::QtNotices())
+                      .Matching("qt.qpa.xcb", QString::fromUtf8(row.text), now) != nullptr,
               row.harmless);
 }
 
@@ -150,8 +158,9 @@ class AnsweredNoticesTest : public ::testing::TestWithParam<AnswerRow> {};
 TEST_P(AnsweredNoticesTest, GoToTheirAnswer) {
     const AnswerRow& row = GetParam();
     const vcl::QtNotice* notice =
-        vcl::MatchingNotice(vcl::QtNotices(), row.category, QString::fromUtf8(row.text),
-                            {.qtStarting = row.qtStarting, .fatal = row.type == QtFatalMsg});
+        vcl::NoticeTable(vcl::DesktopNotices(), vcl::QtNotices())
+            .Matching(row.category, QString::fromUtf8(row.text),
+                      {.qtStarting = row.qtStarting, .fatal = row.type == QtFatalMsg});
     ASSERT_EQ(notice != nullptr, row.matched);
     if (notice != nullptr) {
         EXPECT_EQ(notice->answer, row.answer);

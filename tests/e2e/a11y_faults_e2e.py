@@ -13,7 +13,8 @@ alone, which hangs up once the deadline has passed: Qt is never given it.
 
 The session bus stopped before the close, however Qt's bridge found the
 accessibility bus, does not keep the program from ending; a session bus
-found only at $XDG_RUNTIME_DIR/bus still leads screen readers to the window.
+found only at $XDG_RUNTIME_DIR/bus still leads screen readers to the window,
+and so does an X server stopped 3 s at the start or reached over a slow link.
 
 Then, with the real Orca reading, Orca itself stopped a while, whose keys
 reach it again once it is back, and the accessibility bus stopped in the
@@ -39,6 +40,8 @@ from harness.a11y_session import AccessibilityBus, dbus_call, qt_accessible_envi
 from harness.bus_fault_start import PATIENCE, PRESSES, Program, check_start, presses
 from harness.cases import chosen
 from harness.orca_session import ScreenReader
+from harness.running_program import RunningProgram, said_lines
+from harness.slow_x_link import slow_link
 from harness.stalling_bus import Contacts, StoppedBus, silent_server, stopped
 from harness.verdict import Checks, verdict
 from harness.x11_session import Xvfb
@@ -179,6 +182,62 @@ def check_user_bus_only(program_path, checks):
     checks.that(code == 0 and not said, f"{name}: exit code {code}, said {said}; wanted 0 and nothing")
 
 
+# How long a window over a link adding 150 ms to each answer of the X server
+# may take to open: about 11 s here, as long as a plain Qt program's.
+SLOW_LINK_WAIT = 60.0
+# How long the X server stops as the program starts.
+X_STOP = 3.0
+
+
+def socket_count(pid):
+    """How many sockets the process has open."""
+    count = 0
+    with contextlib.suppress(OSError):
+        for fd in os.listdir(f"/proc/{pid}/fd"):
+            with contextlib.suppress(OSError):
+                count += os.readlink(f"/proc/{pid}/fd/{fd}").startswith("socket:")
+    return count
+
+
+def check_slow_x_server(program_path, checks, stop):
+    """The X server stopped for 3 s as soon as the program has connected to
+    anything, or reached over a link that adds 150 ms to each answer, as a
+    remote display is, with a screen reader flagged: the window is as late
+    as the X server makes it, and the program is on the accessibility bus all
+    the same, saying nothing."""
+    with Xvfb(width=1024, height=768) as x, AccessibilityBus() as bus, \
+            slow_link(x, 0.15) as display:
+        bus.flag_screen_reader()
+        env = qt_accessible_environment(x, bus)
+        del env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"]
+        if stop:
+            name = f"X server stopped {X_STOP:g} s at the start"
+        else:
+            name, env = "X server over a link adding 150 ms to each answer", dict(env, DISPLAY=display)
+        shown = False
+        with RunningProgram(x, [program_path], env) as running:
+            try:
+                if stop:
+                    while socket_count(running.pid) == 0 and running.process.poll() is None:
+                        time.sleep(0.001)
+                    with stopped(x.process.pid):
+                        time.sleep(X_STOP)
+                running.find_window(SLOW_LINK_WAIT)
+                looked = time.monotonic()
+                while not (shown := running.pid in connected_pids(bus.address)) and \
+                        time.monotonic() - looked < SLOW_LINK_WAIT:
+                    time.sleep(0.1)
+                code = running.close(SLOW_LINK_WAIT)
+            except (TimeoutError, RuntimeError) as error:
+                checks.fail(f"{name}: {error}")
+                return
+    said = said_lines(running.said)
+    print(f"{name}: on the accessibility bus {shown}, exit {code}, said {said}")
+    checks.that(shown, f"{name}: the program is not on the accessibility bus, so no screen "
+                       "reader can read its window")
+    checks.that(code == 0 and not said, f"{name}: exit code {code}, said {said}; wanted 0 and nothing")
+
+
 def keys_heard(reader):
     """How many key events Orca's debug log says it has been given: Orca 43
     and Orca 48 alike write a line opening so for each press and release."""
@@ -241,6 +300,10 @@ CASES = {
     "buses_that_stop": check_buses_that_stop,
     "close_with_session_bus_stopped": check_close_with_session_bus_stopped,
     "user_bus_only": check_user_bus_only,
+    "x_server_stopped_at_the_start":
+        lambda program, checks: check_slow_x_server(program, checks, stop=True),
+    "x_server_over_a_slow_link":
+        lambda program, checks: check_slow_x_server(program, checks, stop=False),
     "bus_stops_under_orca": check_bus_stops_under_orca,
 }
 

@@ -5,9 +5,10 @@ socket, over tcp: or nonce-tcp:, once authentication is through, or behind
 an autolaunch: whose dbus-launch hangs), with one that answers too slowly
 for the window to open in time, with a session bus that refuses at once
 (hangs up, or turns the program away), or with
-a platform Qt does not have; its X server going away in the middle of a storm
-of clicks; and a desktop with no session bus, where the program must leave
-nothing behind.
+a platform Qt does not have, also with Qt's diagnostics asked for; its X server
+going away in the middle of a storm of clicks, or its window destroyed by
+another client; and a desktop with no session bus, where the program must
+leave nothing behind.
 
 usage: faults_e2e.py [--list | --case NAME] PROGRAM
 """
@@ -27,6 +28,7 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 
 from Xlib import X
+from Xlib.error import XError
 from Xlib.ext import xtest
 
 from harness.bus_fault_start import DEADLINE, check_start
@@ -198,8 +200,8 @@ def check_slow_session_bus(program, checks):
                         "session bus answering 0.48 s late", "too slowly", checks)
 
 
-# Runs the program with a stand-in over /usr/bin/dbus-launch too, which
-# libdbus runs before any dbus-launch on PATH, in a mount namespace of its own.
+# Runs the program with a stand-in over /usr/bin/dbus-launch, which libdbus
+# runs, in a mount namespace of its own.
 HANGING_LAUNCH = """#!/bin/sh
 exec unshare --mount sh -c \
     '[ ! -e /usr/bin/dbus-launch ] || mount --bind "$0" /usr/bin/dbus-launch; exec "$1"' \
@@ -214,34 +216,61 @@ def can_mount_privately():
         ["unshare", "--mount", "true"], capture_output=True, check=False).returncode == 0
 
 
+class NotTriedHere(Exception):
+    """A case this machine cannot set up (a chroot has no private mounts)."""
+
+
+# The exit code of a run whose every case could not be tried here: CTest
+# counts it as skipped.
+NOT_TRIED = 77
+
+
+def still_running(pid):
+    """Whether pid runs, a zombie aside."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
 def check_hanging_autolaunch(program, checks):
-    """autolaunch: with a dbus-launch that never answers, first on PATH and,
-    where a mount namespace can be had, over /usr/bin/dbus-launch: the window
-    opens, held to the deadline, and the line names the session bus."""
+    """autolaunch: with a dbus-launch that never answers, over
+    /usr/bin/dbus-launch, where libdbus runs it, in a mount namespace of the
+    program's own: the window opens, held to the deadline, the line names the
+    session bus, and once the program has ended neither the hung dbus-launch
+    nor the process it started runs on."""
+    name = "autolaunch: with a dbus-launch that hangs"
+    if not can_mount_privately():
+        raise NotTriedHere(f"{name}: libdbus runs /usr/bin/dbus-launch alone, and no private "
+                           "mount can stand in for it here")
     with tempfile.TemporaryDirectory() as folder, Xvfb() as x:
         launched = os.path.join(folder, "launched")
         stand_in = os.path.join(folder, "dbus-launch")
-        scripts = [(stand_in, f"#!/bin/sh\necho $$ >> {launched}\nexec sleep 600\n")]
-        started = program
-        if can_mount_privately():
-            started = os.path.join(folder, "duel-with-hanging-dbus-launch")
-            scripts.append((started, HANGING_LAUNCH.format(stand_in=stand_in,
-                                                           program=os.path.abspath(program))))
+        started = os.path.join(folder, "duel-with-hanging-dbus-launch")
+        scripts = [(stand_in, f"#!/bin/sh\necho $$ >> {launched}\nsleep 600 &\n"
+                              f"echo $! >> {launched}\nwait\n"),
+                   (started, HANGING_LAUNCH.format(stand_in=stand_in,
+                                                   program=os.path.abspath(program)))]
         for path, text in scripts:
             with open(path, "w") as out:
                 out.write(text)
             os.chmod(path, 0o755)
-        env = x.environment(DBUS_SESSION_BUS_ADDRESS="autolaunch:",
-                            PATH=f"{folder}:{os.environ['PATH']}")
-        name = "autolaunch: with a dbus-launch that hangs" + \
-            (", on PATH and over /usr/bin" if started != program else ", on PATH")
+        env = x.environment(DBUS_SESSION_BUS_ADDRESS="autolaunch:")
+        pids = []
         try:
             check_start(started, x, env, name, "session bus", checks)
+            with contextlib.suppress(FileNotFoundError), open(launched) as written:
+                pids = [int(pid) for pid in written.read().split()]
+            left = [pid for pid in pids if still_running(pid)]
+            print(f"{name}: dbus-launch and its child {pids}, running after the program's end {left}")
+            checks.that(pids, f"{name}: the stand-in dbus-launch never ran")
+            checks.that(not left, f"{name}: the hung dbus-launch, or what it started, outlived "
+                                  f"the program: {left}")
         finally:
-            with contextlib.suppress(FileNotFoundError), open(launched) as pids:
-                for pid in pids.read().split():
-                    with contextlib.suppress(ProcessLookupError):
-                        os.kill(int(pid), signal.SIGKILL)
+            for pid in pids:
+                with contextlib.suppress(ProcessLookupError):
+                    os.kill(pid, signal.SIGKILL)
 
 
 def check_runs_quietly(program, checks, x, env, name):
@@ -263,6 +292,35 @@ def check_unknown_platform(program, checks):
     checks.that(len(lines) == 1 and "QT_QPA_PLATFORM=garbage" in lines[0] and "DISPLAY=" not in lines[0],
                 f"QT_QPA_PLATFORM=garbage: wanted one line naming the platform, got {lines}")
     checks.that("einstall" not in result.stderr, "QT_QPA_PLATFORM=garbage: advises reinstalling")
+
+
+def check_qt_diagnostics(program, checks):
+    """Qt's own diagnostics, asked for as its advice asks: its plugins' search
+    printed before the program's line where the platform cannot start, and
+    the categories QT_LOGGING_RULES turns on, as Qt starts, in a window that
+    opens and closes as usual."""
+    name = "QT_DEBUG_PLUGINS=1, QT_QPA_PLATFORM=bogus"
+    with Xvfb() as x:
+        result = subprocess.run([program], env=x.environment(QT_DEBUG_PLUGINS="1",
+                                                             QT_QPA_PLATFORM="bogus"),
+                                capture_output=True, text=True, timeout=30)
+    lines = said_lines(result.stderr)
+    searched = [line for line in lines if "/platforms" in line]
+    print(f"{name}: exit {result.returncode}, {len(lines)} lines, {len(searched)} of the plugins' "
+          f"folder, the last {lines[-1:]}")
+    checks.that(result.returncode == 1 and lines and "QT_QPA_PLATFORM=bogus" in lines[-1],
+                f"{name}: exit {result.returncode}, last line {lines[-1:]}; wanted 1 and the "
+                "program's line naming the platform")
+    checks.that(searched, f"{name}: Qt's plugin search did not reach stderr: {lines}")
+    name = "QT_LOGGING_RULES=qt.qpa.*=true"
+    with Xvfb() as x:
+        said = said_lines(open_and_close(program, checks, x,
+                                         x.environment(QT_LOGGING_RULES="qt.qpa.*=true"), name,
+                                         WINDOW_WAIT))
+    loading = [line for line in said if line.startswith("qt.qpa.plugin:")]
+    print(f"{name}: {len(said)} lines, {len(loading)} of qt.qpa.plugin")
+    checks.that(loading, f"{name}: Qt's qt.qpa.plugin lines, said as its platform loads, did not "
+                         f"reach stderr: {said}")
 
 
 def ignores_broken_pipes(pid):
@@ -342,6 +400,31 @@ def check_server_dies(program, checks):
           f"{endings}")
 
 
+def check_window_destroyed(program, checks):
+    """The window destroyed by another client (XDestroyWindow, as
+    `xdotool windowclose` does), at once as it is mapped and once it is
+    painted: the program ends as after a close, exit code 0 and no word."""
+    for moment in ("as it is mapped", "once painted"):
+        name = f"window destroyed by another client {moment}"
+        with Xvfb() as x, RunningProgram(x, [program]) as running:
+            try:
+                window = running.find_window(WINDOW_WAIT)
+                if moment == "once painted":
+                    x.painted(window)
+                window.destroy()
+                x.display.sync()
+                code = running.wait(WINDOW_WAIT)
+            except (TimeoutError, RuntimeError, XError) as error:
+                checks.fail(f"{name}: {error!r}")
+                continue
+        said = said_lines(running.said)
+        print(f"{name}: exit {code}, said {said}")
+        checks.that(code is not None,
+                    f"{name}: the program still ran {WINDOW_WAIT:g} s later, with no window")
+        checks.that(code in (0, None) and not said,
+                    f"{name}: exit code {code}, said {said}; wanted 0 and nothing")
+
+
 def adopt_orphans():
     """Makes this process the one that a daemon forked by a child is handed to
     when its parent exits, so that it can be found among our children."""
@@ -410,7 +493,9 @@ CASES = {
     "wayland_without_x": check_wayland_without_x,
     "silent_wayland": check_silent_wayland,
     "unknown_platform": check_unknown_platform,
+    "qt_diagnostics_asked_for": check_qt_diagnostics,
     "x_server_dies_in_a_click_storm": check_server_dies,
+    "window_destroyed_by_another_client": check_window_destroyed,
     "silent_session_bus": check_silent_session_bus,
     "refusing_session_bus": check_refusing_session_bus,
     "slow_session_bus": check_slow_session_bus,
@@ -421,8 +506,15 @@ CASES = {
 
 def main(names, program):
     checks = Checks()
+    not_tried = 0
     for name in names:
-        CASES[name](program, checks)
+        try:
+            CASES[name](program, checks)
+        except NotTriedHere as reason:
+            print(f"not tried: {reason}")
+            not_tried += 1
+    if not_tried == len(names):
+        return NOT_TRIED
     return verdict(checks)
 
 

@@ -21,7 +21,15 @@ LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 LAUNCHER_NAME = "org.a11y.Bus"
 REGISTRY_NAME = "org.a11y.atspi.Registry"
 PRIVATE_DIRS = {"XDG_RUNTIME_DIR": "runtime", "XDG_CACHE_HOME": "cache",
-                "XDG_CONFIG_HOME": "config", "XDG_DATA_HOME": "data"}
+                "XDG_CONFIG_HOME": "config", "XDG_DATA_HOME": "data",
+                "XDG_STATE_HOME": "state"}
+# All the private desktop keeps of the environment it is started from: the
+# tools, the locale and the sanitizers' options. Whatever else a caller's own
+# desktop set (its buses, speech-dispatcher's address, its runtime folder,
+# session type and desktop, its folders of data and configuration, the
+# modules its toolkits load) would lead this desktop's programs to it.
+KEPT = {"PATH", "LANG", "LANGUAGE", "TZ", "TMPDIR", "USER", "LOGNAME", "SHELL", "DISPLAY"}
+KEPT_PREFIXES = ("LC_", "ASAN_", "UBSAN_", "LSAN_", "TSAN_")
 
 
 def dbus_call(address, *call):
@@ -132,14 +140,16 @@ class AccessibilityBus:
         raise RuntimeError("the launcher took neither ScreenReaderEnabled nor IsEnabled")
 
     def _private(self, base):
-        env = dict(base)
+        env = {name: value for name, value in base.items()
+               if name in KEPT or name.startswith(KEPT_PREFIXES)}
         env["HOME"] = self.home.name
         env.update({name: os.path.join(self.home.name, directory)
                     for name, directory in PRIVATE_DIRS.items()})
         return env
 
     def environment(self, base=None):
-        """base (or this process's environment) on the private buses and home."""
+        """What base (or this process's environment) keeps, on the private
+        buses and home; DISPLAY is base's, which names the private X server."""
         env = self._private(base if base is not None else os.environ)
         env.update(DBUS_SESSION_BUS_ADDRESS=self.session_address, AT_SPI_BUS_ADDRESS=self.address)
         return env

@@ -32,6 +32,7 @@
 #include <cctype>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 using duel::MarkerSide;
 
@@ -111,6 +112,7 @@ private slots:
     void descriptionNamesTheOutcomeOnScreen_data();
     void descriptionNamesTheOutcomeOnScreen();
     void createFormStoresTheReferenceBeforeOnCreate();
+    void labelsAnswerAsGoneWhileTheirWindowIsDestroyed();
 
 private:
     QRect MarkerRect(MarkerSide side, int g, int p) const { return board_->MarkerRect(side, g, p); }
@@ -598,6 +600,75 @@ void WindowTest::createFormStoresTheReferenceBeforeOnCreate() {
     QCOMPARE(TProbeForm::reference->captionSeen, std::string("Probe"));
     QCOMPARE(TProbeForm::reference->widthSeen, 300);
     QCOMPARE(vcl::Application().MainForm(), static_cast<vcl::TForm*>(Form1));
+}
+
+namespace {
+
+// What a label's interface, kept by a screen reader, answers.
+struct LabelAnswer {
+    bool valid;
+    QString name;
+    QRect rect;
+    bool hasWindow;
+    bool invisible;
+};
+
+} // namespace
+
+// A screen reader keeps the labels' interfaces it was given and may ask them
+// while Qt destroys their window: Qt tells of the destruction from QWidget's
+// own destructor, where the window is a FormWindow no longer. They answer as
+// gone, without reaching the window as what it was (a downcast, which the
+// sanitizers report).
+void WindowTest::labelsAnswerAsGoneWhileTheirWindowIsDestroyed() {
+    const std::array<std::string, 3> names{"first", "second", "third"};
+    std::vector<QAccessible::Id> labels;
+    std::vector<LabelAnswer> answers;
+    const QWidgetList before = QApplication::topLevelWidgets();
+    std::optional<vcl::TForm> form(std::in_place, nullptr, kForm1Description);
+    for (const std::string& name : names) {
+        auto& label = vcl::TComponent::Create<vcl::TLabel>(*form);
+        label.SetParent(*form);
+        label.SetCaption("o");
+        label.SetAccessibleName(name);
+    }
+    QWidget* window = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!before.contains(widget)) {
+            window = widget;
+        }
+    }
+    QVERIFY(window != nullptr);
+    // Connected before Qt's cache of interfaces connects to the same signal,
+    // so that the cache of Qt 6.4 and 6.11 still holds the labels' interfaces
+    // when this asks; Qt 6.8's lets go of them before, and none is asked.
+    connect(window, &QObject::destroyed, this, [&labels, &answers] {
+        for (const QAccessible::Id id : labels) {
+            if (QAccessibleInterface* label = QAccessible::accessibleInterface(id)) {
+                answers.push_back({label->isValid(), label->text(QAccessible::Name), label->rect(),
+                                   label->window() != nullptr,
+                                   static_cast<bool>(label->state().invisible)});
+            }
+        }
+    });
+    QAccessibleInterface* formInterface = QAccessible::queryAccessibleInterface(window);
+    QCOMPARE(formInterface->childCount(), static_cast<int>(names.size()));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        QAccessibleInterface* label = formInterface->child(static_cast<int>(i));
+        QVERIFY(label != nullptr && label->isValid());
+        QCOMPARE(label->text(QAccessible::Name), QString::fromStdString(names[i]));
+        labels.push_back(QAccessible::uniqueId(label));
+    }
+    form.reset();
+    QVERIFY2(answers.empty() || answers.size() == names.size(),
+             qPrintable(QStringLiteral("%1 of the labels asked").arg(answers.size())));
+    for (const LabelAnswer& answer : answers) {
+        QVERIFY(!answer.valid);
+        QCOMPARE(answer.name, QString());
+        QCOMPARE(answer.rect, QRect());
+        QVERIFY(!answer.hasWindow);
+        QVERIFY(answer.invisible);
+    }
 }
 
 int main(int argc, char** argv) {

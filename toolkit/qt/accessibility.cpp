@@ -4,6 +4,7 @@
 // button answers with its description of its own, told when the toolkit says.
 
 #include "backend.h"
+#include "qt_quirks.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -21,21 +22,25 @@ namespace vcl {
 
 namespace {
 
-// Where label is among window's labels, or -1 once it is gone.
-int IndexOf(const FormWindow& window, const TLabel::Impl* label) {
-    const auto& labels = window.Graphics().labels;
+// Where label is among the form's labels, or -1 once it is gone.
+int IndexOf(const GraphicControls& graphics, const TLabel::Impl* label) {
+    const auto& labels = graphics.labels;
     const auto found = std::find(labels.begin(), labels.end(), label);
     return found == labels.end() ? -1 : static_cast<int>(found - labels.begin());
 }
 
-// One label as static text: its name, and its place on the screen.
+// One label as static text: its name, and its place on the screen. It holds
+// the window as the QWidget it is to Qt: Qt still asks while it destroys the
+// window, when the window is a FormWindow no longer. The form's labels outlive
+// the window (TForm::Impl), so they are there while the window is.
 class LabelAccessible final : public QAccessibleInterface {
 public:
-    LabelAccessible(FormWindow& window, const TLabel::Impl& label)
+    LabelAccessible(QWidget& window, const GraphicControls& graphics, const TLabel::Impl& label)
         : window_(&window)
+        , graphics_(&graphics)
         , label_(&label) {}
 
-    bool isValid() const override { return !window_.isNull() && IndexOf(*window_, label_) >= 0; }
+    bool isValid() const override { return !window_.isNull() && IndexOf(*graphics_, label_) >= 0; }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return isValid() ? window_->windowHandle() : nullptr; }
 
@@ -70,14 +75,16 @@ public:
     const TLabel::Impl* Label() const { return label_; }
 
 private:
-    QPointer<FormWindow> window_;
+    QPointer<QWidget> window_;
+    const GraphicControls* graphics_;
     const TLabel::Impl* label_;
 };
 
 class FormAccessible final : public QAccessibleWidget {
 public:
     explicit FormAccessible(FormWindow& window)
-        : QAccessibleWidget(&window, QAccessible::Window) {}
+        : QAccessibleWidget(&window, QAccessible::Window)
+        , graphics_(window.Graphics()) {}
 
     ~FormAccessible() override {
         for (const auto& [label, id] : labelIds_) {
@@ -99,7 +106,7 @@ public:
 
     int indexOfChild(const QAccessibleInterface* child) const override {
         if (const auto* label = dynamic_cast<const LabelAccessible*>(child)) {
-            return IndexOf(Window(), label->Label());
+            return IndexOf(graphics_, label->Label());
         }
         const int widget = QAccessibleWidget::indexOfChild(child);
         return widget < 0 ? -1 : LabelCount() + widget;
@@ -110,8 +117,8 @@ public:
         if (QAccessibleInterface* widget = QAccessibleWidget::childAt(x, y)) {
             return widget;
         }
-        const QPoint local = Window().mapFromGlobal(QPoint(x, y));
-        const auto& labels = Window().Graphics().labels;
+        const QPoint local = widget()->mapFromGlobal(QPoint(x, y));
+        const auto& labels = graphics_.labels;
         for (std::size_t i = labels.size(); i-- > 0;) {
             if (ToQRect(labels[i]->bounds).contains(local)) {
                 return LabelChild(i);
@@ -122,18 +129,20 @@ public:
 
     // Made once per label and kept by Qt's cache until the form goes.
     QAccessibleInterface* LabelChild(std::size_t index) const {
-        const TLabel::Impl* label = Window().Graphics().labels[index];
+        const TLabel::Impl* label = graphics_.labels[index];
         auto [slot, added] = labelIds_.try_emplace(label, 0);
         if (added) {
             slot->second = QAccessible::registerAccessibleInterface(
-                new LabelAccessible(Window(), *label)); // owned by Qt's cache
+                new LabelAccessible(*widget(), graphics_, *label)); // owned by Qt's cache
         }
         return QAccessible::accessibleInterface(slot->second);
     }
 
 private:
-    FormWindow& Window() const { return static_cast<FormWindow&>(*widget()); }
-    int LabelCount() const { return static_cast<int>(Window().Graphics().labels.size()); }
+    int LabelCount() const { return static_cast<int>(graphics_.labels.size()); }
+
+    // Not the window, which Qt destroys down to a QWidget while it still asks.
+    const GraphicControls& graphics_;
 
     mutable std::unordered_map<const TLabel::Impl*, QAccessible::Id> labelIds_;
 };
@@ -245,6 +254,10 @@ void RetellFocus() {
 class FocusRetold final : public QAccessible::ActivationObserver {
 public:
     void accessibilityActiveChanged(bool active) override {
+        if (active) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), WatchScreenReadersRegistering,
+                                      Qt::QueuedConnection);
+        }
         if (active && QApplication::focusWidget() != nullptr) {
             // The bridge connects its events only after telling observers.
             QMetaObject::invokeMethod(QCoreApplication::instance(), RetellFocus,
@@ -297,9 +310,13 @@ void NotifyNameChange(TForm& form, std::size_t labelIndex) {
     if (!QAccessible::isActive()) {
         return;
     }
-    const auto& formInterface = static_cast<const FormAccessible&>(
-        *QAccessible::queryAccessibleInterface(&form.Backend().window));
-    QAccessibleEvent event(formInterface.LabelChild(labelIndex), QAccessible::NameChanged);
+    // Another factory installed before the toolkit's may have made the window's.
+    const auto* formInterface = dynamic_cast<const FormAccessible*>(
+        QAccessible::queryAccessibleInterface(&form.Backend().window));
+    if (formInterface == nullptr) {
+        return;
+    }
+    QAccessibleEvent event(formInterface->LabelChild(labelIndex), QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
 }
 

@@ -1,5 +1,4 @@
 #include "backend.h"
-#include "environment.h"
 #include "qt_quirks.h"
 #include "scale.h"
 
@@ -27,9 +26,9 @@ namespace {
 // inch; Qt's own scaling, or a factor from the environment, would grow it by
 // another rule or twice.
 void KeepQtFromScaling() {
-    SetVariable("QT_ENABLE_HIGHDPI_SCALING", "0");
-    unsetenv("QT_SCALE_FACTOR");         // NOLINT(concurrency-mt-unsafe): no thread yet
-    unsetenv("QT_SCREEN_SCALE_FACTORS"); // NOLINT(concurrency-mt-unsafe)
+    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1); // NOLINT(concurrency-mt-unsafe): no thread yet
+    unsetenv("QT_SCALE_FACTOR");                 // NOLINT(concurrency-mt-unsafe)
+    unsetenv("QT_SCREEN_SCALE_FACTORS");         // NOLINT(concurrency-mt-unsafe)
 }
 
 // Debian's fonts-wine keeps a Tahoma where fontconfig does not look.
@@ -87,7 +86,7 @@ void SendWhatQtQueued(const QDBusConnection& bus) {
 
 void TApplication::Impl::Start() {
     KeepQtFromScaling();
-    qt = StartQtOnDesktop(argc, argv.data());
+    qt = StartQtOnDesktop(argc, argv.data(), QtNotices());
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setWindowIcon(ApplicationIcon(ScaleFactor(qt.dotsPerInch)));
     QGuiApplication::setDesktopFileName(QStringLiteral("duel"));
@@ -110,7 +109,8 @@ void TApplication::SetMainFormOnTaskBar(bool) {}
 // The first of the locale variables that is set names the language of messages.
 std::string UserLocale() {
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        if (const char* value = Variable(variable); IsSet(value)) {
+        // NOLINTNEXTLINE(concurrency-mt-unsafe): the environment is set only before Qt starts
+        if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') {
             return value;
         }
     }

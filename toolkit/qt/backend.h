@@ -79,6 +79,8 @@ void TellHeldFocus();
 void InstallAccessibility();
 
 struct TForm::Impl {
+    // Before the window: its accessible interfaces read the labels until the
+    // window is gone, while Qt destroys it.
     GraphicControls graphics;
     FormWindow window{graphics};
     // Design pixels to screen pixels (scale.h).

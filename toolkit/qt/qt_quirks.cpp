@@ -1,7 +1,6 @@
 #include "qt_quirks.h"
 
-#include "environment.h"
-#include "platform.h"
+#include "key_listeners_watch.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -13,6 +12,7 @@
 #include <QDBusVariant>
 #include <QLibraryInfo>
 #include <QList>
+#include <QPointer>
 #include <QTimer>
 #include <QVersionNumber>
 #include <QWidget>
@@ -28,13 +28,6 @@ namespace {
 constexpr MessageCircumstances kAlways{};
 
 constexpr std::array kQtNotices{
-    // A platform plugin that cannot start ends Qt with an abort and advice to
-    // reinstall (6.4, 6.8, 6.11): the program says why in one line instead.
-    QtNotice{nullptr, ".*", {.qtStarting = true, .fatal = true}, EndForFailedPlatform},
-    // While Qt starts, its platform plugins' complaints (some, like
-    // Wayland's, under no category) and its note that the session has no
-    // XDG_RUNTIME_DIR: what matters of them the program says itself.
-    QtNotice{nullptr, ".*", {.qtStarting = true}, nullptr},
     // Qt 6.8's AT-SPI bridge sends no event for a destroyed window; Orca 48
     // asks for it anyway, and learns of closed windows by other events.
     QtNotice{"qt.accessibility.atspi", R"(Subscription string not handled: "Window:Destroy:")",
@@ -45,15 +38,15 @@ constexpr std::array kQtNotices{
         "qt.accessibility.atspi",
         R"(AtSpiAdaptor::applicationInterface does not implement "GetApplicationBusAddress" "/org/a11y/atspi/accessible/root")",
         kAlways, nullptr},
-    // A window's shared-memory image asked of an X server that has just gone
-    // (6.4, 6.8); the broken connection itself is told in one line.
-    QtNotice{"qt.qpa.xcb",
-             R"(xcb_shm_create_segment\(\) failed for size \d+)",
-             {.x11ConnectionFailed = true},
-             nullptr},
     // Qt's bridge (6.4, 6.8) says this of every key press its screen readers'
     // bus did not take in time, twice a press, for as long as that lasts.
     QtNotice{"default", "QSpiApplication::keyEventError .*", kAlways, CheckKeysReachScreenReaders},
+    // Qt's bridge (6.4) hands every key it holds back to the window once one
+    // of them was not taken in time, and says this of each later answer for
+    // one of them, whose key had already gone on: nothing is lost, and
+    // nothing a user could act on.
+    QtNotice{"default", "QSpiApplication::notifyKeyboardListenerCallback with no queued key called",
+             kAlways, nullptr},
 };
 
 // The name Qt's AT-SPI bridge gives its connection to the accessibility bus
@@ -89,43 +82,97 @@ void SendHandBuiltDescriptionChange(QAccessibleInterface& object, const QString&
 }
 
 // How long the registry may take to answer a ping before key presses stop
-// waiting for it, and how long a later answer still gives them back.
+// waiting for it, how long a later answer still gives them back, and how
+// soon the registry is asked again while they do not wait.
 constexpr int kRegistryTimeoutMs = 200;
 constexpr int kRegistryLateAnswerMs = 10000;
+constexpr int kRegistryAgainMs = 250;
 
-// The registry ping's state, on the main thread only.
+// The registry's state as the key presses meet it, on the main thread only.
 bool registryPingPending = false;
+bool registrySilent = false;
+bool readerRegistering = false;
 bool keysWaitForRegistry = true;
 bool keysStoppedWaitingTold = false;
 
 // The bridge's key filters on the application are its application adaptors,
 // found by their class's name (6.4, 6.8), children of the device event
-// controller. Without them key presses no longer wait for the registry.
-void LetKeysWaitForRegistry(bool wait) {
-    if (wait == keysWaitForRegistry) {
-        return;
-    }
-    keysWaitForRegistry = wait;
+// controller. Without them key presses no longer wait for the registry. How
+// many were found: none on a Qt that renamed them, where nothing changes.
+int SetBridgeKeyFilters(bool wait) {
     const QObject* bridge =
         BridgeConnection().objectRegisteredAt(QLatin1String(kDeviceEventController));
     const QList<QObject*> parts =
         bridge == nullptr ? QList<QObject*>() : bridge->findChildren<QObject*>();
+    int found = 0;
     for (QObject* part : parts) {
         if (std::strcmp(part->metaObject()->className(), "QSpiApplicationAdaptor") != 0) {
             continue;
         }
+        ++found;
         if (wait) {
             QCoreApplication::instance()->installEventFilter(part);
         } else {
             QCoreApplication::instance()->removeEventFilter(part);
         }
     }
+    return found;
+}
+
+// Presses wait for the registry unless it is silent, or a screen reader is
+// registering its key listeners. Qt's bridge puts its filters back itself
+// whenever the registry names a new event listener, so they are taken off
+// again each time. A Qt whose adaptors go by another name keeps them waiting.
+void PassKeysThroughRegistry() {
+    const bool wait = !registrySilent && !readerRegistering;
+    if ((wait && keysWaitForRegistry) || SetBridgeKeyFilters(wait) == 0) {
+        return;
+    }
+    keysWaitForRegistry = wait;
+}
+
+// Told only where presses did stop waiting.
+void LetKeysWaitForRegistry(bool wait) {
+    registrySilent = !wait;
+    PassKeysThroughRegistry();
     // Said once in all, however often the registry comes and goes.
-    if (!wait && !keysStoppedWaitingTold) {
+    if (!wait && !keysWaitForRegistry && !keysStoppedWaitingTold) {
         keysStoppedWaitingTold = true;
         TellUser("the screen readers' registry stopped answering on the accessibility bus; "
                  "key presses no longer wait for it");
     }
+}
+
+// Asks the registry whether it answers: presses wait for it again once it
+// does, and stop waiting where it does not answer in time. While they do not
+// wait it is asked again and again, so that they wait once more as soon as
+// it answers, however long it had stopped (a late answer past
+// kRegistryLateAnswerMs is never seen).
+void PingRegistry() {
+    registryPingPending = true;
+    const QDBusMessage ping = QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    auto* answer = new QDBusPendingCallWatcher( // deleted once it has answered
+        BridgeConnection().asyncCall(ping, kRegistryLateAnswerMs), QCoreApplication::instance());
+    QTimer::singleShot(kRegistryTimeoutMs, answer, [answer] {
+        if (!answer->isFinished()) {
+            LetKeysWaitForRegistry(false);
+        }
+    });
+    QObject::connect(answer, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher* call) {
+        registryPingPending = false;
+        call->deleteLater();
+        const bool answered = !call->isError();
+        LetKeysWaitForRegistry(answered);
+        if (!answered && BridgeConnection().isConnected()) {
+            QTimer::singleShot(kRegistryAgainMs, QCoreApplication::instance(), [] {
+                if (registrySilent && !registryPingPending) {
+                    PingRegistry();
+                }
+            });
+        }
+    });
 }
 
 } // namespace
@@ -150,8 +197,8 @@ void SendDescriptionChanged(QWidget& widget, const QString& words) {
     if (QLibraryInfo::version() >= QVersionNumber(6, 8)) {
         QAccessibleEvent event(&widget, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&event);
-    } else {
-        SendHandBuiltDescriptionChange(*QAccessible::queryAccessibleInterface(&widget), words);
+    } else if (QAccessibleInterface* object = QAccessible::queryAccessibleInterface(&widget)) {
+        SendHandBuiltDescriptionChange(*object, words);
     }
 }
 
@@ -160,46 +207,36 @@ void SendDescriptionChanged(QWidget& widget, const QString& words) {
 // taken in time may be a busy screen reader, whom the registry waits for, or
 // a stopped bus or registry, which would cost every press that long: the
 // registry itself is asked, and where it does not answer either, presses stop
-// waiting for it; its late answer (it only waited for a stopped screen reader)
-// gives them back.
+// waiting for it until it answers again (late, where it only waited for a
+// stopped screen reader, or once it is itself back).
 void CheckKeysReachScreenReaders() {
-    if (registryPingPending) {
+    // The bridge said it of its own connection: a Qt that names it otherwise
+    // has none here to ask on.
+    if (!registryPingPending && !BridgeConnection().name().isEmpty()) {
+        PingRegistry();
+    }
+}
+
+// While a screen reader registers its key listeners, one call at a time, the
+// registry would hand each key press to it and wait for its answer (up to
+// 3 s, at-spi2-core 2.46), which it gives only once it has registered them
+// all: at 20 presses a second Orca 43 took 3 to 9 s to start instead of
+// 0.3 s, or gave up, and then spoke every outcome rolled meanwhile. Meanwhile
+// presses do not wait for the registry; a reader still starting would not
+// have heard them anyway.
+void WatchScreenReadersRegistering() {
+    static QPointer<KeyListenersWatch> watch;
+    delete watch;
+    QDBusConnection bus = BridgeConnection();
+    if (!bus.isConnected()) {
         return;
     }
-    registryPingPending = true;
-    const QDBusMessage ping = QDBusMessage::createMethodCall(
-        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
-        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
-    auto* answer = new QDBusPendingCallWatcher( // deleted once it has answered
-        BridgeConnection().asyncCall(ping, kRegistryLateAnswerMs), QCoreApplication::instance());
-    QTimer::singleShot(kRegistryTimeoutMs, answer, [answer] {
-        if (!answer->isFinished()) {
-            LetKeysWaitForRegistry(false);
-        }
-    });
-    QObject::connect(answer, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher* call) {
-        registryPingPending = false;
-        call->deleteLater();
-        LetKeysWaitForRegistry(!call->isError());
-    });
-}
-
-bool QtClearsStartupToken() {
-    return Variable("DESKTOP_STARTUP_ID") != nullptr;
-}
-
-QtAccessibilityBusSearch WhereQtSeeksAccessibilityBus() {
-    QtAccessibilityBusSearch search;
-    if (const char* address = Variable("AT_SPI_BUS_ADDRESS"); IsSet(address)) {
-        search.address = address;
-    }
-    // Without a display Qt's X11 platform fails before the bridge asks anything.
-    search.asksX11RootWindow = search.address.empty() && QtOpensX11() && IsSet(Variable("DISPLAY"));
-    search.alwaysOn = Variable("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") != nullptr;
-    // Qt 6.4's bridge reads ScreenReaderEnabled and IsEnabled when it starts or
-    // when the launcher appears, and never follows their change; 6.8's does.
-    search.deafToLaterScreenReaders = QLibraryInfo::version() < QVersionNumber(6, 8);
-    return search;
+    watch = new KeyListenersWatch( // owned by the application
+        bus, [](bool registering) {
+            readerRegistering = registering;
+            PassKeysThroughRegistry();
+        });
+    watch->setParent(QCoreApplication::instance());
 }
 
 } // namespace vcl

@@ -4,19 +4,19 @@
 // place naming the versions it was read in, so that a new release is checked
 // here and an old one dropped here.
 
-#include "qt_messages.h"
+#include "desktop.h"
 
 #include <QString>
 
 #include <span>
-#include <string>
 
 class QDBusConnection;
 class QWidget;
 
 namespace vcl {
 
-// Qt's notices that the program drops or answers itself.
+// Qt's notices of the widgets and the screen readers that the program drops
+// or answers itself.
 std::span<const QtNotice> QtNotices();
 
 // Tells assistive technology, where it listens, that widget's description is
@@ -27,38 +27,13 @@ void SendDescriptionChanged(QWidget& widget, const QString& words);
 // longer wait for the screen readers' registry if it does not answer either.
 void CheckKeysReachScreenReaders();
 
+// Once Qt's bridge is on: key presses do not wait for the screen readers'
+// registry while a screen reader registers its key listeners.
+void WatchScreenReadersRegistering();
+
 // Qt's session bus connection where Qt has opened one, without opening one:
 // opened at the end, a connection to a bus that has stopped would wait for
 // its Hello without end.
 QDBusConnection SessionBusQtOpened();
-
-// Where Qt's AT-SPI bridge looks for the accessibility bus, as the
-// environment tells it (read in 6.4, 6.8, 6.11).
-struct QtAccessibilityBusSearch {
-    // AT_SPI_BUS_ADDRESS: where set, the bridge asks no other.
-    std::string address;
-    // Else the launcher, org.a11y.Bus on the session bus, and on xcb, with a
-    // display named, also the X root window's AT_SPI_BUS property.
-    bool asksX11RootWindow = false;
-    // QT_LINUX_ACCESSIBILITY_ALWAYS_ON: the bridge asks the launcher where its
-    // bus is whether or not anyone wants accessibility.
-    bool alwaysOn = false;
-    // Whether the bridge, left to itself, would stay off for good where the
-    // launcher runs and no one wants accessibility yet: it reads the
-    // launcher's flags once and misses a screen reader started later.
-    bool deafToLaterScreenReaders = false;
-};
-QtAccessibilityBusSearch WhereQtSeeksAccessibilityBus();
-
-// Whether Qt takes a launcher's startup token out of the environment while
-// QApplication is made: the xcb platform's connection unsets DESKTOP_STARTUP_ID
-// (seen in 6.4). Wayland's XDG_ACTIVATION_TOKEN is unset only later, as a
-// window is activated (6.4) or a link opened (6.8).
-bool QtClearsStartupToken();
-
-// How many answers of the session bus Qt's own connection waits for on the
-// main thread before the window shows: a bus answering each call 0.1 s and
-// 0.48 s late held Qt 6.4's window about three answers past the probe's end.
-inline constexpr int kQtSessionBusAnswersBeforeWindow = 3;
 
 } // namespace vcl

@@ -1,35 +1,26 @@
 // Qt waits on the main thread, without end, for the session bus, the
 // accessibility bus and its registry while the window is made: each is first
-// asked as Qt will reach it, through libdbus, on a thread left to itself where
-// the deadline passes first. That thread gets all it reads as its argument
-// (the addresses, an X connection the main thread opens, dbus-launch's path
-// and environment) and reads no variable, nor do the calls it makes (libdbus
-// reads its own only when misused), so the main thread sets the environment
-// for Qt, before the thread starts or once the wait is over, whether the
-// thread has ended or not.
+// asked as Qt will reach it, through libdbus, in a child process abandoned
+// whole at the deadline (child_probe.h). libdbus walks the session bus's
+// address list and autolaunches there itself, as it will for Qt.
 
 #include "buses.h"
 
 #include "bus_client.h"
-#include "dbus_launch.h"
+#include "child_probe.h"
 #include "deadline.h"
 #include "environment.h"
-#include "qt_quirks.h"
+#include "qt_start.h"
 #include "x11.h"
 
 #include <dbus/dbus.h>
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
 #include <filesystem>
-#include <functional>
-#include <future>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string_view>
-#include <thread>
-#include <vector>
 
 namespace vcl {
 
@@ -76,61 +67,57 @@ std::string TooSlow(const std::string& sessionBus) {
 
 // What Qt will ask, as it finds it in the environment.
 struct Desktop {
-    // The session bus's addresses, in the order libdbus tries them.
-    std::vector<std::string> sessionBuses;
+    // The session bus's address, or list of them, which libdbus walks.
+    std::string sessionBus;
     QtAccessibilityBusSearch accessibility;
-    // The X display whose root window may name the accessibility bus, and the
-    // question put to it, once the main thread has connected.
-    std::string x11Display;
-    std::shared_future<std::function<std::string()>> accessibilityBusOfDisplay;
-    // Where an autolaunch: address is listed.
-    std::optional<DBusLaunch> dbusLaunch;
+    // The accessibility bus the X root window names, asked before the
+    // deadline starts: the X server is the window's own, and one too slow
+    // for the deadline is no slower for the window without it.
+    std::string accessibilityBusOfDisplay;
 };
 
-// What the probe has come to; shared with a thread that may outlive the wait.
-struct ProbeState {
-    explicit ProbeState(Clock::time_point end)
-        : deadline(end) {}
+// The reports the probe's child sends: what it asks now, as the user is
+// told if the deadline passes first (flagged where that is the session bus,
+// which Qt then goes without); the session bus Qt gets, if any (flagged), and
+// why one is left out; that the launcher runs on it; and that it is done.
+constexpr char kAsking = 'A';
+constexpr char kChosen = 'C';
+constexpr char kLauncherFound = 'L';
+constexpr char kDone = 'D';
 
-    // What is asked now, as the user is told if the deadline passes first;
-    // false once the wait is over.
-    bool Asking(std::string unanswered, bool ofSessionBus = false) {
-        const std::scoped_lock lock(mutex);
-        leftOut = std::move(unanswered);
-        leftOutSessionBus = ofSessionBus;
-        return !abandoned;
+// The probe as the child runs it, telling the parent each step.
+struct Probe {
+    // Always true: the parent abandons the child, not the child the question.
+    bool Asking(const std::string& unanswered, bool ofSessionBus = false) const {
+        tell({kAsking, ofSessionBus, unanswered, ""});
+        return true;
     }
-
-    // The session bus Qt gets, if any, and why one is left out.
-    void Choose(std::optional<std::string> answered, std::string refusedOrSlow) {
-        const std::scoped_lock lock(mutex);
-        sessionBus = std::move(answered);
-        sessionBusLeftOut = std::move(refusedOrSlow);
+    void Choose(const std::optional<std::string>& answered,
+                const std::string& refusedOrSlow) const {
+        tell({kChosen, answered.has_value(), answered.value_or(""), refusedOrSlow});
     }
+    void LauncherRuns() const { tell({kLauncherFound, false, "", ""}); }
+    void Finish() const { tell({kDone, false, "", ""}); }
 
-    void Finish() {
-        Asking("");
-        changed.notify_all();
-    }
-
+    const Tell& tell;
     Clock::time_point deadline;
-    std::mutex mutex;
-    std::condition_variable changed;
+};
+
+// What the probe has come to, as the parent gathers it from the reports.
+struct ProbeState {
     // Empty once the probe is done.
-    std::string leftOut = DidNotAnswer("the session bus at ");
+    std::string leftOut;
     // Whether that is the session bus, which Qt then goes without.
     bool leftOutSessionBus = true;
     std::optional<std::string> sessionBus;
     std::string sessionBusLeftOut;
-    // Set when the wait is over: nothing found later counts.
-    bool abandoned = false;
     // Whether the launcher runs on the session bus Qt gets.
     bool launcherRuns = false;
 };
 
 // Qt's bridge goes through where libdbus connects, the bus then answers Hello
 // and the registry on it answers a ping; false where it would wait.
-bool AccessibilityBusAnswersOrFailsFast(ProbeState& probe, const std::string& address) {
+bool AccessibilityBusAnswersOrFailsFast(const Probe& probe, const std::string& address) {
     if (!probe.Asking(DidNotAnswer("the accessibility bus at " + address))) {
         return false;
     }
@@ -153,7 +140,7 @@ bool AccessibilityBusAnswersOrFailsFast(ProbeState& probe, const std::string& ad
 // The launcher on the session bus, asked as Qt's bridge asks it: whether
 // anyone wants accessibility, then where its bus is. A session bus that
 // answered Hello and then stalls would hold Qt's window.
-bool LauncherAnswered(ProbeState& probe, BusClient& session, const Desktop& desktop,
+bool LauncherAnswered(const Probe& probe, BusClient& session, const Desktop& desktop,
                       const std::string& sessionAddress) {
     const auto yes = [&](const Question& question) {
         return session.Ask(question, probe.deadline).yes;
@@ -164,10 +151,7 @@ bool LauncherAnswered(ProbeState& probe, BusClient& session, const Desktop& desk
     if (!yes(kLauncherRuns)) {
         return !session.Silent();
     }
-    {
-        const std::scoped_lock lock(probe.mutex);
-        probe.launcherRuns = true;
-    }
+    probe.LauncherRuns();
     if (!probe.Asking(DidNotAnswer("the accessibility bus's launcher (org.a11y.Bus on the "
                                    "session bus at " +
                                    sessionAddress + ")"))) {
@@ -185,7 +169,7 @@ bool LauncherAnswered(ProbeState& probe, BusClient& session, const Desktop& desk
 }
 
 // The accessibility bus, wherever Qt's bridge finds it.
-bool AccessibilityBusFound(ProbeState& probe, BusClient* session, const Desktop& desktop,
+bool AccessibilityBusFound(const Probe& probe, BusClient* session, const Desktop& desktop,
                            const std::string& sessionAddress) {
     if (!desktop.accessibility.address.empty()) {
         return AccessibilityBusAnswersOrFailsFast(probe, desktop.accessibility.address);
@@ -193,73 +177,67 @@ bool AccessibilityBusFound(ProbeState& probe, BusClient* session, const Desktop&
     if (session != nullptr && !LauncherAnswered(probe, *session, desktop, sessionAddress)) {
         return false;
     }
-    if (!desktop.accessibilityBusOfDisplay.valid()) {
-        return true;
-    }
-    if (!probe.Asking("the X display " + desktop.x11Display + " did not say" + WithinDeadline() +
-                      " where the accessibility bus is")) {
-        return false;
-    }
-    const std::string address = desktop.accessibilityBusOfDisplay.get()();
+    const std::string& address = desktop.accessibilityBusOfDisplay;
     return address.empty() || AccessibilityBusAnswersOrFailsFast(probe, address);
 }
 
-// An autolaunch: address is dbus-launch's answer, as libdbus would take it.
-std::optional<BusClient> OpenSessionBus(const Desktop& desktop, const std::string& address,
-                                        Clock::time_point deadline) {
-    if (!address.starts_with("autolaunch:")) {
-        return BusClient::Open(address);
-    }
-    const std::optional<std::string> launched =
-        desktop.dbusLaunch ? LaunchedSessionBus(*desktop.dbusLaunch, deadline) : std::nullopt;
-    return launched ? BusClient::Open(*launched) : std::nullopt;
-}
-
-// On its own thread, which keeps its own copy of desktop: the session bus as
-// libdbus picks it from the list, the first address it can connect to, then
-// the accessibility bus.
-void ProbeBuses(const Desktop& desktop, const std::shared_ptr<ProbeState>& probe) {
-    std::optional<BusClient> session;
-    std::string sessionAddress;
-    for (const std::string& address : desktop.sessionBuses) {
-        if (!probe->Asking(DidNotAnswer("the session bus at " + address), true)) {
-            return;
-        }
-        session = OpenSessionBus(desktop, address, probe->deadline);
-        if (!session && Clock::now() >= probe->deadline) {
-            return; // dbus-launch had not said by then: told as unanswered
-        }
-        if (!session) {
-            continue;
-        }
-        const bool answered = !session->Ask(kHello, probe->deadline).text.empty();
+// In the child: the session bus, the first address of the list libdbus can
+// connect to, autolaunched where it says so, then the accessibility bus.
+void ProbeBuses(const Desktop& desktop, const Probe& probe) {
+    const std::string& address = desktop.sessionBus;
+    probe.Asking(DidNotAnswer("the session bus at " + address), true);
+    std::optional<BusClient> session = BusClient::Open(address);
+    if (session) {
+        const bool answered = !session->Ask(kHello, probe.deadline).text.empty();
         if (session->Silent()) {
             return;
         }
         if (answered) {
-            sessionAddress = address;
-            probe->Asking(TooSlow(address), true);
-            probe->Choose(address, "");
+            probe.Asking(TooSlow(address), true);
+            probe.Choose(address, "");
         } else {
-            probe->Choose(std::nullopt,
-                          "the session bus at " + address + " refused the connection");
+            probe.Choose(std::nullopt, "the session bus at " + address + " refused the connection");
             session.reset();
         }
-        break;
+    } else if (Clock::now() >= probe.deadline) {
+        return; // an autolaunch that took that long: told as unanswered
     }
-    if (!AccessibilityBusFound(*probe, session ? &*session : nullptr, desktop, sessionAddress)) {
+    if (!AccessibilityBusFound(probe, session ? &*session : nullptr, desktop, address)) {
         return;
     }
     // Qt's own connection, waiting for the bus as long as the probe did, would
     // still be waiting at the deadline.
     if (session && Clock::now() + kQtSessionBusAnswersBeforeWindow * session->SlowestAnswer() >
-                       probe->deadline) {
-        probe->Choose(std::nullopt, TooSlow(sessionAddress));
+                       probe.deadline) {
+        probe.Choose(std::nullopt, TooSlow(address));
     }
-    probe->Finish();
+    probe.Finish();
 }
 
-// libdbus finds a user bus in $XDG_RUNTIME_DIR/bus by itself.
+// In the parent: the state the reports come to.
+ProbeState StateOf(const std::vector<Report>& reports, const std::string& sessionBus) {
+    ProbeState state;
+    state.leftOut = DidNotAnswer("the session bus at " + sessionBus);
+    for (const Report& report : reports) {
+        if (report.kind == kAsking) {
+            state.leftOut = report.first;
+            state.leftOutSessionBus = report.flag;
+        } else if (report.kind == kChosen) {
+            state.sessionBus =
+                report.flag ? std::optional<std::string>(report.first) : std::nullopt;
+            state.sessionBusLeftOut = report.second;
+        } else if (report.kind == kLauncherFound) {
+            state.launcherRuns = true;
+        } else if (report.kind == kDone) {
+            state.leftOut.clear();
+        }
+    }
+    return state;
+}
+
+// Where DBUS_SESSION_BUS_ADDRESS is not set: a user bus in $XDG_RUNTIME_DIR/bus,
+// as libdbus finds it, else none, since libdbus's own fallback (autolaunch:)
+// would start a bus that outlives the program.
 std::optional<std::string> UserBus() {
     const char* runtime = Variable("XDG_RUNTIME_DIR");
     if (runtime == nullptr) {
@@ -279,100 +257,74 @@ Desktop DesktopOfEnvironment() {
     Desktop desktop;
     desktop.accessibility = WhereQtSeeksAccessibilityBus();
     if (const char* address = Variable("DBUS_SESSION_BUS_ADDRESS"); IsSet(address)) {
-        desktop.sessionBuses = EntriesOf(address, ';');
+        desktop.sessionBus = address;
     } else if (std::optional<std::string> user = UserBus()) {
-        desktop.sessionBuses.push_back(*user);
+        desktop.sessionBus = *user;
     }
     if (desktop.accessibility.asksX11RootWindow) {
-        desktop.x11Display = Variable("DISPLAY");
-    }
-    if (std::ranges::any_of(desktop.sessionBuses, [](const std::string& address) {
-            return address.starts_with("autolaunch:");
-        })) {
-        desktop.dbusLaunch = DBusLaunchOfEnvironment();
+        desktop.accessibilityBusOfDisplay = AccessibilityBusOfDisplay(Variable("DISPLAY"));
     }
     return desktop;
-}
-
-// Sets a variable Qt reads where its value changes, beforeChange first.
-void SetForQt(const char* name, const char* value, const std::function<void()>& beforeChange) {
-    if (const char* now = Variable(name); now == nullptr || std::string_view(now) != value) {
-        beforeChange();
-        SetVariable(name, value);
-    }
 }
 
 // Nor does Qt ask the desktop portal, which only a session bus could reach:
 // Qt 6.8 would ask it on the bus that is not there, and the call's watcher
 // outlives the program (a leak checker's report at exit).
-void GoWithoutSessionBus(const std::function<void()>& beforeChange) {
-    SetForQt("DBUS_SESSION_BUS_ADDRESS", kNoBus, beforeChange);
-    SetForQt("QT_NO_XDG_DESKTOP_PORTAL", "1", beforeChange);
+void GoWithoutSessionBus(BusesAnswer& answer) {
+    answer.variables.emplace_back("DBUS_SESSION_BUS_ADDRESS", kNoBus);
+    answer.variables.emplace_back("QT_NO_XDG_DESKTOP_PORTAL", "1");
 }
 
-bool NamesNoSessionBus(const Desktop& desktop) {
-    return desktop.sessionBuses.empty() || desktop.sessionBuses == std::vector<std::string>{kNoBus};
+void SayLeftOut(BusesAnswer& answer, const std::string& what) {
+    answer.told.push_back(what + "; going on without it, so screen readers cannot read the window");
 }
 
-void SayLeftOut(const std::string& what) {
-    TellUser(what + "; going on without it, so screen readers cannot read the window");
-}
-
-// What the probe came to, said where something is left out, and set for Qt.
-void PointQtAtProbedBuses(const ProbeState& probe, const Desktop& desktop,
-                          const std::function<void()>& beforeChange) {
+// What the probe came to: said where something is left out, and set for Qt.
+BusesAnswer AnswerOf(const ProbeState& probe, bool deafToLaterScreenReaders) {
+    BusesAnswer answer;
     if (!probe.leftOut.empty()) {
-        SayLeftOut(probe.leftOut);
-        SetForQt("AT_SPI_BUS_ADDRESS", kNoBus, beforeChange);
+        SayLeftOut(answer, probe.leftOut);
+        answer.variables.emplace_back("AT_SPI_BUS_ADDRESS", kNoBus);
         if (probe.leftOutSessionBus) {
-            GoWithoutSessionBus(beforeChange);
-            return;
+            GoWithoutSessionBus(answer);
+            return answer;
         }
     }
     if (!probe.sessionBusLeftOut.empty()) {
-        SayLeftOut(probe.sessionBusLeftOut);
+        SayLeftOut(answer, probe.sessionBusLeftOut);
     }
     // Qt gets the session bus that answered, or none where none could.
     if (probe.sessionBus) {
-        SetForQt("DBUS_SESSION_BUS_ADDRESS", probe.sessionBus->c_str(), beforeChange);
+        answer.variables.emplace_back("DBUS_SESSION_BUS_ADDRESS", *probe.sessionBus);
         // Where the desktop runs the launcher, a screen reader may start at any
         // time: the bridge comes on now, as GTK's windows register at start,
         // since this Qt would not follow the screen reader's flag later.
-        if (probe.leftOut.empty() && probe.launcherRuns &&
-            desktop.accessibility.deafToLaterScreenReaders) {
-            SetForQt("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", beforeChange);
+        if (probe.leftOut.empty() && probe.launcherRuns && deafToLaterScreenReaders) {
+            answer.variables.emplace_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
         }
     } else {
-        GoWithoutSessionBus(beforeChange);
+        GoWithoutSessionBus(answer);
     }
+    return answer;
 }
 
 } // namespace
 
-void ChooseBuses(const std::function<void()>& meanwhile,
-                 const std::function<void()>& beforeChange) {
-    const auto deadline = Clock::now() + kAnswerTimeout;
-    Desktop desktop = DesktopOfEnvironment();
-    // Told at once, before anything runs beside this thread.
-    if (NamesNoSessionBus(desktop)) {
-        GoWithoutSessionBus(beforeChange);
+BusesQuestion::BusesQuestion() {
+    const Desktop desktop = DesktopOfEnvironment();
+    sessionBus_ = desktop.sessionBus;
+    deafToLaterScreenReaders_ = desktop.accessibility.deafToLaterScreenReaders;
+    if (sessionBus_.empty() || sessionBus_ == kNoBus) {
+        GoWithoutSessionBus(foreseen_);
     }
-    std::promise<std::function<std::string()>> display;
-    if (desktop.accessibility.asksX11RootWindow) {
-        desktop.accessibilityBusOfDisplay = display.get_future().share();
-    }
-    auto probe = std::make_shared<ProbeState>(deadline);
-    std::thread(ProbeBuses, desktop, probe).detach();
-    // While the session bus is asked.
-    if (desktop.accessibility.asksX11RootWindow) {
-        display.set_value(AccessibilityBusOfDisplay(desktop.x11Display));
-    }
-    meanwhile();
+    deadline_ = Clock::now() + kAnswerTimeout;
+    child_.emplace([&desktop, deadline = deadline_](const Tell& tell) {
+        ProbeBuses(desktop, Probe{tell, deadline});
+    });
+}
 
-    std::unique_lock lock(probe->mutex);
-    probe->changed.wait_until(lock, deadline, [&] { return probe->leftOut.empty(); });
-    probe->abandoned = true;
-    PointQtAtProbedBuses(*probe, desktop, beforeChange);
+BusesAnswer BusesQuestion::Answer() {
+    return AnswerOf(StateOf(child_->Await(deadline_), sessionBus_), deafToLaterScreenReaders_);
 }
 
 } // namespace vcl

@@ -2,14 +2,43 @@
 
 // The session bus and the accessibility bus, as Qt will reach them.
 
-#include <functional>
+#include "child_probe.h"
+#include "deadline.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace vcl {
 
-// Points Qt at a session bus that answers, or at none, and at an
-// accessibility bus that answers, or at none, all within kAnswerTimeout;
-// meanwhile runs on the calling thread while they are asked, and
-// beforeChange before each variable whose value changes.
-void ChooseBuses(const std::function<void()>& meanwhile, const std::function<void()>& beforeChange);
+// What Qt is to be given, and what the user is told.
+struct BusesAnswer {
+    // Each variable Qt reads, with the value it is to have, in order.
+    std::vector<std::pair<std::string, std::string>> variables;
+    std::vector<std::string> told;
+};
+
+// The session bus that answers, or none, and the accessibility bus that
+// answers, or none, asked as Qt will reach them, all within kAnswerTimeout,
+// in a child process abandoned whole at the deadline (child_probe.h).
+class BusesQuestion {
+public:
+    // Asks. Only while the program has one thread.
+    BusesQuestion();
+
+    // What the answer will hold whatever the buses say: where the desktop
+    // names no session bus, Qt goes without.
+    const BusesAnswer& Foreseen() const { return foreseen_; }
+    // Waits for the answer until the deadline.
+    BusesAnswer Answer();
+
+private:
+    BusesAnswer foreseen_;
+    std::string sessionBus_;
+    bool deafToLaterScreenReaders_ = false;
+    Clock::time_point deadline_;
+    std::optional<ChildProbe> child_;
+};
 
 } // namespace vcl

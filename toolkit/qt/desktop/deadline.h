@@ -1,15 +1,13 @@
 #pragma once
 
+#include "desktop.h"
+
 #include <algorithm>
 #include <chrono>
 
 namespace vcl {
 
 using Clock = std::chrono::steady_clock;
-
-// How long the desktop's servers may take to answer, the buses all told,
-// before they count as absent.
-inline constexpr std::chrono::milliseconds kAnswerTimeout{1000};
 
 // What poll and libdbus take as a timeout: whole milliseconds left, rounded
 // up, and 0 once the deadline has passed.

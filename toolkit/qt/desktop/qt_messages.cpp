@@ -1,5 +1,7 @@
 #include "qt_messages.h"
 
+#include "environment.h"
+#include "qt_start.h"
 #include "x11.h"
 
 #include <QCoreApplication>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 
 namespace vcl {
 
@@ -25,16 +28,23 @@ bool CategoryMatches(const QtNotice& notice, const char* category) {
 }
 
 // Qt's messages may run over several lines, as its fatal one at start does.
-bool TextMatches(const QtNotice& notice, const QString& text) {
-    const QString pattern =
-        QRegularExpression::anchoredPattern(QString::fromLatin1(notice.pattern));
-    return QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption)
-        .match(text)
-        .hasMatch();
+QRegularExpression WholeText(const char* pattern) {
+    QRegularExpression expression(QRegularExpression::anchoredPattern(QString::fromLatin1(pattern)),
+                                  QRegularExpression::DotMatchesEverythingOption);
+    expression.optimize();
+    return expression;
+}
+
+// What the user asks of Qt to find out why it fails: its plugins' search
+// (a number, not 0, as Qt reads it), or categories it keeps quiet by default.
+bool DiagnosticsAsked() {
+    return qEnvironmentVariableIntValue("QT_DEBUG_PLUGINS") != 0 ||
+           IsSet(Variable("QT_LOGGING_RULES"));
 }
 
 // Set once, before Qt starts; Qt may speak from any thread.
-std::span<const QtNotice> filteredNotices;
+const NoticeTable* filteredNotices = nullptr;
+bool passEverything = false;
 QtMessageHandler nextHandler = nullptr;
 std::atomic<bool> qtStarting{false};
 
@@ -43,12 +53,16 @@ void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QS
     // The X connection is asked of only once Qt has made it.
     const MessageCircumstances now{starting, type == QtFatalMsg,
                                    !starting && X11ConnectionFailed()};
-    const QtNotice* notice = MatchingNotice(filteredNotices, context.category, text, now);
-    if (notice == nullptr) {
+    const QtNotice* notice = filteredNotices->Matching(context.category, text, now);
+    if (notice == nullptr || passEverything) {
         nextHandler(type, context, text);
-    } else if (notice->answer != nullptr && starting) {
+    }
+    if (notice == nullptr || notice->answer == nullptr) {
+        return;
+    }
+    if (starting) {
         notice->answer();
-    } else if (notice->answer != nullptr) {
+    } else {
         QMetaObject::invokeMethod(QCoreApplication::instance(), notice->answer,
                                   Qt::QueuedConnection);
     }
@@ -56,18 +70,29 @@ void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QS
 
 } // namespace
 
-const QtNotice* MatchingNotice(std::span<const QtNotice> notices, const char* category,
-                               const QString& text, MessageCircumstances now) {
-    const auto found = std::ranges::find_if(notices, [&](const QtNotice& notice) {
-        return Applies(notice.when, now) && CategoryMatches(notice, category) &&
-               TextMatches(notice, text);
-    });
-    return found == notices.end() ? nullptr : &*found;
+NoticeTable::NoticeTable(std::span<const QtNotice> first, std::span<const QtNotice> then) {
+    rows_.reserve(first.size() + then.size());
+    const auto prepared = [](const QtNotice& notice) {
+        return Row{&notice, WholeText(notice.pattern)};
+    };
+    std::ranges::transform(first, std::back_inserter(rows_), prepared);
+    std::ranges::transform(then, std::back_inserter(rows_), prepared);
 }
 
-void InstallQtMessageFilter(std::span<const QtNotice> notices) {
-    [[maybe_unused]] static const bool installed = [notices] {
-        filteredNotices = notices;
+const QtNotice* NoticeTable::Matching(const char* category, const QString& text,
+                                      MessageCircumstances now) const {
+    const auto found = std::ranges::find_if(rows_, [&](const Row& row) {
+        return Applies(row.notice->when, now) && CategoryMatches(*row.notice, category) &&
+               row.pattern.match(text).hasMatch();
+    });
+    return found == rows_.end() ? nullptr : found->notice;
+}
+
+void InstallQtMessageFilter(std::span<const QtNotice> toolkitNotices) {
+    [[maybe_unused]] static const bool installed = [toolkitNotices] {
+        static const NoticeTable table(DesktopNotices(), toolkitNotices);
+        filteredNotices = &table;
+        passEverything = DiagnosticsAsked();
         // Kept before the filter is in place, so that a message from any
         // thread finds it; meanwhile Qt's default handler speaks.
         nextHandler = qInstallMessageHandler(nullptr);

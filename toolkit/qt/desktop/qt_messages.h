@@ -2,40 +2,42 @@
 
 // Qt's messages pass through one handler: a notice the table names is dropped
 // or answered by the program, every other message goes on to the handler
-// that was there before, as Qt says it.
+// that was there before, as Qt says it. Where the user asked Qt for its
+// diagnostics (QT_DEBUG_PLUGINS, QT_LOGGING_RULES), nothing is dropped: every
+// message goes on as in any Qt program, and the answers still run.
 
+#include "desktop.h"
+
+#include <QRegularExpression>
 #include <QString>
 #include <QtGlobal>
 
 #include <span>
+#include <vector>
 
 namespace vcl {
 
-// What is true when a message arrives; a notice counts only where every
-// circumstance it names holds.
-struct MessageCircumstances {
-    bool qtStarting = false;          // while QApplication is being made
-    bool fatal = false;               // a fatal message
-    bool x11ConnectionFailed = false; // once the X connection failed, told in a line of its own
+// The notices, each pattern prepared once.
+class NoticeTable {
+public:
+    // The rows of first, then those of then.
+    NoticeTable(std::span<const QtNotice> first, std::span<const QtNotice> then);
+
+    // The first row that the message matches; nullptr where none does.
+    const QtNotice* Matching(const char* category, const QString& text,
+                             MessageCircumstances now) const;
+
+private:
+    struct Row {
+        const QtNotice* notice;
+        QRegularExpression pattern;
+    };
+    std::vector<Row> rows_;
 };
 
-// One of Qt's notices, as the program meets it.
-struct QtNotice {
-    const char* category = nullptr; // nullptr for any
-    const char* pattern = nullptr;  // the whole text, as a regular expression
-    MessageCircumstances when;
-    // nullptr: the message is dropped. Else it is dropped and this runs: at
-    // once while Qt starts (a fatal message ends the program there), later
-    // on the main thread once it has.
-    void (*answer)() = nullptr;
-};
-
-// The table's first row that the message matches; nullptr where none does.
-const QtNotice* MatchingNotice(std::span<const QtNotice> notices, const char* category,
-                               const QString& text, MessageCircumstances now);
-
-// Installs the handler, once in the process; notices outlives the program.
-void InstallQtMessageFilter(std::span<const QtNotice> notices);
+// Installs the handler, once in the process, on the desktop's notices
+// (qt_start.h) and then toolkitNotices, which outlives the program.
+void InstallQtMessageFilter(std::span<const QtNotice> toolkitNotices);
 // Tells the handler whether QApplication is being made.
 void SetQtStarting(bool starting);
 

@@ -2,7 +2,6 @@
 
 // What the program asks of the X server itself, beside Qt.
 
-#include <functional>
 #include <string>
 
 namespace vcl {
@@ -15,10 +14,10 @@ void WatchX11Connection();
 bool X11ConnectionFailed();
 // The Xft.dpi X resource as its text, empty where it is not set or not on X11.
 std::string XftDotsPerInch();
-// Opens a connection of its own to the X display name, reading the
-// environment for its authority; the function returned asks it, on any one
-// thread, for the accessibility bus's address that the root window's
-// AT_SPI_BUS property names, as Qt's bridge reads it: empty where none.
-std::function<std::string()> AccessibilityBusOfDisplay(const std::string& name);
+// The accessibility bus's address that the root window's AT_SPI_BUS property
+// names, asked of the X display name as Qt's bridge asks it, on a connection
+// of its own, and waited for as long as Qt waits for its X server; empty
+// where there is none.
+std::string AccessibilityBusOfDisplay(const std::string& name);
 
 } // namespace vcl
