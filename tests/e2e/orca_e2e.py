@@ -4,7 +4,8 @@ accessibility bus and registry, as a user's session starts them, with nothing
 forcing Qt's accessibility on), and the real duel program, pressed through
 XTest as a blind player presses: Space and Enter on the focused button.
 
-usage: orca_e2e.py [--lang LOCALE] [--presses N] [--reader WHEN] [--repeated | --similar] PROGRAM
+usage: orca_e2e.py [--lang LOCALE] [--presses N] [--reader WHEN] [--repeated | --similar]
+                   [--clicks-from OTHER] PROGRAM
 
 --reader says when Orca starts: before the program (a player's screen reader
 is running when the game starts), after its window opened (a player turns it
@@ -14,7 +15,11 @@ rolls the outcome before it again; --similar: the test build in which every
 other press rolls the outcome before with the first upper group's cross one
 place on, words Orca 51 takes for the ones before where it compares a new
 description with the old (a likeness of 0.85 or more, as in about 8% of real
-rolls), which must be spoken all the same.
+rolls), which must be spoken all the same. --clicks-from: under Openbox, each press
+is a click on the button while OTHER, another accessible program's window
+(a GTK 3 window titled "Other", run by this Python), is active, at once and
+held as a person holds it: the focus comes to the button with the click, and
+the new outcome must be spoken once, and the outcome before not at all.
 
 Checks, from what Orca's debug log says it spoke: when the window opens under
 a running Orca, the outcome the screen shows is spoken exactly once; after
@@ -29,11 +34,15 @@ import argparse
 import contextlib
 import difflib
 import sys
+import time
 
 from harness.a11y_session import AccessibilityBus
-from harness.orca_session import KEYS, ScreenReader, Session
+from harness.board_reading import Layout
+from harness.orca_session import KEYS, ScreenReader, Session, now
 from harness.outcome_words import WORDS, description
+from harness.running_program import RunningProgram
 from harness.verdict import Checks, verdict
+from harness.window_manager import Openbox
 from harness.x11_session import Xvfb
 
 # What a player hears of the board must be its outcome; these words belong to
@@ -48,6 +57,9 @@ REDUNDANT_LIKENESS = 0.85
 
 def likeness(old, new):
     return round(difflib.SequenceMatcher(None, old.lower(), new.lower()).ratio(), 2)
+# Seconds after Orca 48 presented an object that it may still present it with
+# the words it used then (its generator's cache, cleared every 2 s), with a margin.
+ORCA_48_WORDS_KEPT = 2.5
 
 
 def board_utterances(said, lang):
@@ -69,8 +81,8 @@ def check_span(what, said, wanted, lang, checks, optional=False):
 class Play:
     """The presses and what each should have made Orca say."""
 
-    def __init__(self, session, words, build):
-        self.session, self.words, self.build = session, words, build
+    def __init__(self, session, words, lang, build):
+        self.session, self.words, self.lang, self.build = session, words, lang, build
         self.marks, self.latencies, self.likenesses = [], [], []
 
     def mark(self, at, outcome, what, optional=False):
@@ -96,6 +108,39 @@ class Play:
         else:
             print(f"{what}: {rolled}, not spoken")
 
+    def make_active(self, wm, other, since):
+        """Clicks the other window, then waits until Openbox made it active and
+        Orca presented it. Orca has first had its say of the click before:
+        quiet alone would not wait for words not yet begun."""
+        reader = self.session.reader
+        try:
+            reader.wait_for("Orca's words after the click", lambda u: True, since=self.marks[-1][0],
+                            timeout=5.0)
+        except TimeoutError:
+            pass  # told by the check of that click
+        reader.quiet(0.5)
+        self.session.x.click(other, 5, 5)
+        wait_until_active(wm, other)
+        reader.wait_for("the other window presented", lambda u: "Other" in u.text, since=since)
+        reader.quiet(0.5)
+
+    def click_from_other(self, number):
+        """Clicks the Duel button while the other window is active: at once on
+        even numbers, held 0.15 s on odd ones."""
+        # Orca 48 keeps the words it presented for an object until its
+        # generator's cache is cleared, every 2 s: the button presented again
+        # sooner would be told with the words before, whatever the program
+        # says. A player coming back from another window takes longer.
+        board = board_utterances(self.session.reader.spoken(), self.lang)
+        if board:
+            time.sleep(max(0.0, board[-1].at + ORCA_48_WORDS_KEPT - now()))
+        hold = 0.15 if number % 2 else 0.0
+        what = f"click {number + 1} from the other window{', held' if hold else ''}"
+        left, top, width, height = Layout(96).button
+        clicked = self.session.press_click(left + width // 2, top + height // 2, hold)
+        self.mark(clicked, self.session.board.outcome, what)
+        print(f"{what}: {self.session.board.outcome}")
+
     def check(self, said, lang, checks):
         for what, alike in self.likenesses:
             checks.that(alike >= REDUNDANT_LIKENESS,
@@ -109,6 +154,30 @@ class Play:
                   f"of {len(ordered)} presses")
 
 
+def wait_until_active(wm, window, timeout=10.0):
+    """Waits until Openbox names window in _NET_ACTIVE_WINDOW."""
+    deadline = time.monotonic() + timeout
+    while wm.active_window() != window.id:
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"Openbox did not make the window {window.id:#x} active within {timeout} s")
+        time.sleep(0.02)
+
+
+def move_clear_of(x, window, duel):
+    """Moves window where no part of the Duel window lies, as a person drags
+    it aside, and waits until Openbox has put it there."""
+    left, top = x.origin(duel)
+    geometry = duel.get_geometry()
+    wanted = (left + geometry.width + 40, top + geometry.height + 40)
+    window.configure(x=wanted[0], y=wanted[1])
+    x.display.sync()
+    deadline = time.monotonic() + 10.0
+    while any(at < want for at, want in zip(x.origin(window), wanted)):
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"Openbox did not move the other window to {wanted} within 10 s")
+        time.sleep(0.02)
+
+
 def run(args):
     checks = Checks()
     lang = "pl" if args.lang.startswith("pl") else "en"
@@ -116,10 +185,20 @@ def run(args):
     with Xvfb(width=1024, height=768) as x, AccessibilityBus() as bus, contextlib.ExitStack() as stack:
         reader = session = None
         try:
+            wm = stack.enter_context(Openbox(x)) if args.clicks_from else None
             if args.reader != "after":
                 reader = stack.enter_context(ScreenReader(x, bus, args.timeout))
+            if args.clicks_from:
+                # Opened first, so that Orca hears it open with no other
+                # program's window going inactive on the way.
+                opened = now()
+                program = stack.enter_context(RunningProgram(x, [sys.executable, args.clicks_from],
+                                                             bus.environment(x.environment()), title="Other"))
+                other = wm.find_client("Other", args.timeout, program.process)
+                wait_until_active(wm, other)
+                reader.wait_for("the other window presented", lambda u: "Other" in u.text, since=opened)
             session = Session(x, bus, reader, args.program, args.lang, args.timeout)
-            play = Play(session, words, "repeated" if args.repeated else "similar" if args.similar else None)
+            play = Play(session, words, lang, "repeated" if args.repeated else "similar" if args.similar else None)
             print(f"first outcome: {session.board.outcome}")
             if reader is not None:
                 first = description(session.board.outcome, words)
@@ -134,7 +213,12 @@ def run(args):
                 reader.quiet(1.0)
                 print(f"Orca, started after the window, said: {[u.text for u in reader.spoken()]}")
             reader.quiet(0.5)
-            for number in range(args.presses):
+            if args.clicks_from:
+                move_clear_of(x, other, session.screen.window)
+                for number in range(args.presses):
+                    play.make_active(wm, other, now())
+                    play.click_from_other(number)
+            for number in range(0 if args.clicks_from else args.presses):
                 if args.reader == "restarted" and number == args.presses // 2:
                     reader.quiet(0.5)
                     took = reader.restart()
@@ -175,9 +259,13 @@ def main():
     build = parser.add_mutually_exclusive_group()
     build.add_argument("--repeated", action="store_true")
     build.add_argument("--similar", action="store_true")
+    parser.add_argument("--clicks-from", metavar="OTHER")
     parser.add_argument("--timeout", type=float, default=30.0)
     parser.add_argument("program")
-    return run(parser.parse_args())
+    args = parser.parse_args()
+    if args.clicks_from and args.reader != "before":
+        parser.error("--clicks-from needs Orca running before the program")
+    return run(args)
 
 
 if __name__ == "__main__":

@@ -274,6 +274,17 @@ class Session:
                 pass  # the outcome before, by chance: Orca must say it again all the same
         return pressed, self.board.outcome, self.spoken_at(pressed, key, words)
 
+    def press_click(self, x, y, hold):
+        """Clicks the window at (x, y), holding the mouse button hold seconds;
+        the click's time, once the board it rolled is seen."""
+        clicked = now()
+        self.x.click(self.screen.window, x, y, hold)
+        try:
+            self.board = self.screen.changed("a new board after the click", self.screen.press_wait)
+        except TimeoutError:
+            pass  # the outcome before, by chance: Orca must say it again all the same
+        return clicked
+
     def spoken_at(self, pressed, key, words):
         wanted = description(self.board.outcome, words)
         try:

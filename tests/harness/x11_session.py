@@ -132,10 +132,15 @@ class Xvfb:
             previous = shot
             time.sleep(0.1)
 
-    def click(self, window, x, y):
+    def click(self, window, x, y, hold=0.0):
+        """A left click at (x, y) in window; hold: seconds the button stays
+        down, as a person holds it."""
         left, top = self.origin(window)
         xtest.fake_input(self.display, X.MotionNotify, x=left + x, y=top + y)
         xtest.fake_input(self.display, X.ButtonPress, 1)
+        if hold:
+            self.display.sync()
+            time.sleep(hold)
         xtest.fake_input(self.display, X.ButtonRelease, 1)
         self.display.sync()
 

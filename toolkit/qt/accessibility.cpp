@@ -12,9 +12,11 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 namespace vcl {
 
@@ -198,6 +200,44 @@ QAccessibleInterface* Factory(const QString&, QObject* object) {
     return nullptr;
 }
 
+// How long the focus told with an activation waits for a press on the button
+// that came with it: the window system delivers that press right behind the
+// activation, while an activation from the keyboard or a task bar brings none.
+constexpr int kPressBehindActivationMs = 500;
+
+// The focus held back, on the main thread only.
+struct HeldFocus {
+    // The widget whose next focus event is held back, and the one held.
+    QPointer<QWidget> toHold;
+    QPointer<QWidget> held;
+    QTimer noPress;
+};
+
+HeldFocus& Held() {
+    static HeldFocus held;
+    return held;
+}
+
+void TellOrHold(QAccessibleEvent* event);
+
+// Tells event as Qt's bridge would have without the toolkit in between.
+void Tell(QAccessibleEvent* event) {
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(TellOrHold);
+}
+
+void TellOrHold(QAccessibleEvent* event) {
+    HeldFocus& focus = Held();
+    if (event->type() == QAccessible::Focus && !focus.toHold.isNull() &&
+        event->object() == focus.toHold) {
+        focus.held = std::exchange(focus.toHold, nullptr);
+        focus.noPress.start(kPressBehindActivationMs);
+        return;
+    }
+    Tell(event);
+}
+
 void RetellFocus() {
     QWidget* focused = QApplication::focusWidget();
     if (focused == nullptr || !QAccessible::isActive()) {
@@ -228,9 +268,33 @@ public:
 
 } // namespace
 
+void HoldFocusToldWithActivation(QWidget& widget) {
+    // Without a listener Qt tells nothing, and nothing is held.
+    if (QAccessible::isActive()) {
+        Held().toHold = &widget;
+    }
+}
+
+void HoldFocusToldUntilRelease() {
+    Held().noPress.stop();
+}
+
+void TellHeldFocus() {
+    HeldFocus& focus = Held();
+    focus.noPress.stop();
+    QWidget* widget = std::exchange(focus.held, nullptr);
+    if (widget != nullptr && widget->hasFocus()) {
+        QAccessibleEvent event(widget, QAccessible::Focus);
+        Tell(&event);
+    }
+}
+
 void InstallAccessibility() {
     [[maybe_unused]] static const bool installed = [] {
         QAccessible::installFactory(Factory);
+        QAccessible::installUpdateHandler(TellOrHold);
+        Held().noPress.setSingleShot(true);
+        QObject::connect(&Held().noPress, &QTimer::timeout, TellHeldFocus);
         static FocusRetold focusRetold;
         QAccessible::installActivationObserver(&focusRetold);
         return true;

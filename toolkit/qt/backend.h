@@ -56,7 +56,23 @@ public:
     using QPushButton::QPushButton;
 
     QString description;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 };
+
+// A press on a button that also made its window active (a click coming from
+// another window): assistive technology hears of the button's focus once the
+// press is over, after what the press changed (accessibility.cpp). Told of the
+// focus first, a screen reader presents the button with its description as it
+// is by the time it gets there and may speak the change again (Orca 43 does,
+// twice); told of the change first, it passes over it while its focus is
+// elsewhere (Orca 43 and 48), and the focus brings the new words once.
+void HoldFocusToldWithActivation(QWidget& widget);
+void HoldFocusToldUntilRelease();
+void TellHeldFocus();
 
 // Qt finds the form's and the button's accessible interfaces through the
 // toolkit's factory; installed once, when the first form is made.

@@ -2,8 +2,10 @@
 #include "qt_quirks.h"
 #include "scale.h"
 
+#include <QFocusEvent>
 #include <QFont>
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPointer>
 
 namespace vcl {
@@ -78,6 +80,25 @@ void TButton::SetAccessibleDescription(std::string_view description) {
     QString& held = impl_->button->description;
     held = ToQString(DescriptionToHold(held.toStdString(), description));
     AnnounceDescription(impl_->form->graphics, *this);
+}
+
+void ButtonWidget::focusInEvent(QFocusEvent* event) {
+    // Qt tells assistive technology of the focus right after this event.
+    if (event->reason() == Qt::ActiveWindowFocusReason) {
+        HoldFocusToldWithActivation(*this);
+    }
+    QPushButton::focusInEvent(event);
+}
+
+void ButtonWidget::mousePressEvent(QMouseEvent* event) {
+    HoldFocusToldUntilRelease();
+    QPushButton::mousePressEvent(event);
+}
+
+// The click, and the changes it announces, come within the release.
+void ButtonWidget::mouseReleaseEvent(QMouseEvent* event) {
+    QPushButton::mouseReleaseEvent(event);
+    TellHeldFocus();
 }
 
 namespace backend {
