@@ -41,12 +41,13 @@ def home_entries():
 
 
 class Told:
-    """The name and description changes and the announcements AT-SPI
-    delivers, gathered by pumping the client's main loop."""
+    """The name and description changes, the announcements and the focus
+    AT-SPI delivers, gathered by pumping the client's main loop."""
 
     KINDS = ("object:property-change:accessible-name",
              "object:property-change:accessible-description",
-             "object:announcement")
+             "object:announcement",
+             "object:state-changed:focused")
 
     def __init__(self, pyatspi):
         from gi.repository import GLib
@@ -65,7 +66,9 @@ class Told:
         try:
             index = source.getIndexInParent()
             role = source.getRole()
-            if not isinstance(value, str):
+            if event.type.startswith("object:state-changed"):
+                value = event.detail1
+            elif not isinstance(value, str):
                 value = SOURCE if value == source else repr(value)
         except Exception:  # gone before we looked
             index, role = -1, None
@@ -157,9 +160,14 @@ def check_roll(pyatspi, frame, told, before, after, words, checks):
     # Every roll is told, the same outcome again too: the player hears it.
     wanted = description(after, words)
     shown = [(str(role), "a reference" if text is SOURCE else text) for role, text in descriptions]
-    checks.that(descriptions == [(pyatspi.ROLE_PUSH_BUTTON, wanted)],
+    # A click that also made the window active brings the button's focus,
+    # told after the press: the focus presents the new words, and nothing else
+    # tells them.
+    focused = [role for kind, _, role, value in told
+               if kind.endswith("focused") and value == 1 and role == pyatspi.ROLE_PUSH_BUTTON]
+    checks.that(descriptions == [(pyatspi.ROLE_PUSH_BUTTON, wanted)] or (focused and not descriptions),
                 f"{before} -> {after}: descriptions and announcements told {shown}, "
-                f"wanted the button's {wanted!r} once, with the words")
+                f"wanted the button's {wanted!r} once, with the words, or the button's focus alone")
     button = frame.getChildAtIndex(MARKERS)
     checks.that(button.description == wanted and not frame.description,
                 f"after {after} the button describes {button.description!r}, the window "

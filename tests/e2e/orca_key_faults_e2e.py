@@ -25,7 +25,7 @@ import sys
 import threading
 import time
 
-from harness.a11y_session import AccessibilityBus, qt_accessible_environment
+from harness.a11y_session import REGISTRY_NAME, AccessibilityBus, dbus_call, qt_accessible_environment
 from harness.bus_fault_start import PATIENCE, Program
 from harness.cases import chosen
 from harness.orca_session import KEYS, ScreenReader, now
@@ -34,9 +34,8 @@ from harness.stalling_bus import stopped
 from harness.verdict import Checks, verdict
 from harness.x11_session import Xvfb
 
-# Orca 48 takes keys through the registry, as Orca 43 always does, only
-# where it is told to.
-KEYS_THROUGH_REGISTRY = {"ATSPI_USE_LEGACY_DEVICE": "1"}
+# The exit code CTest counts as a test that could not run here.
+NOT_HERE = 77
 # A player's fastest pace.
 PRESS_GAP = 0.05
 # How long the registry stops. The first press after it stopped reaches the
@@ -128,6 +127,26 @@ def deaf_seconds(reader, storm, since):
         time.sleep(0.1)
 
 
+class KeysNotThroughRegistry(Exception):
+    """This Orca reads the keyboard from the X server itself."""
+
+
+def require_keys_through_registry(bus):
+    """These faults exist only where the screen reader takes its keys from
+    the registry, which asks each program for them (Orca 43): an Orca that
+    reads the X server itself (Orca 48 and later, by default) registers no
+    key listener there, and no press of the program waits on the registry."""
+    deadline = time.monotonic() + 5.0  # Orca registers its keys as it starts
+    while time.monotonic() < deadline:
+        listeners = dbus_call(bus.address, f"--dest={REGISTRY_NAME}",
+                              "/org/a11y/atspi/registry/deviceeventcontroller",
+                              "org.a11y.atspi.DeviceEventController.GetKeystrokeListeners")
+        if listeners is not None and "/org/a11y/atspi/listeners/" in listeners:
+            return
+        time.sleep(0.2)
+    raise KeysNotThroughRegistry()
+
+
 def start(x, bus, program, locale):
     """The program as a user's session starts it: nothing forcing Qt's
     accessibility on."""
@@ -144,8 +163,9 @@ def board_utterances(reader, since, lang):
 def check_registry_stopped(program_path, lang, stop, checks):
     name = f"registry stopped {stop:g} s during play ({lang})"
     with Xvfb(width=1024, height=768) as x, AccessibilityBus() as bus, \
-            ScreenReader(x, bus, orca_env=KEYS_THROUGH_REGISTRY) as reader:
+            ScreenReader(x, bus) as reader:
         reader.quiet(0.2)
+        require_keys_through_registry(bus)
         program = start(x, bus, program_path, LOCALES[lang])
         try:
             reader.quiet(0.5)
@@ -198,8 +218,9 @@ def check_outcomes_at_pace(program, reader, lang, name, checks):
 def check_orca_restarted(program_path, lang, checks):
     name = f"Orca killed and started again during play ({lang})"
     with Xvfb(width=1024, height=768) as x, AccessibilityBus() as bus, \
-            ScreenReader(x, bus, orca_env=KEYS_THROUGH_REGISTRY) as reader:
+            ScreenReader(x, bus) as reader:
         reader.quiet(0.2)
+        require_keys_through_registry(bus)
         program = start(x, bus, program_path, LOCALES[lang])
         try:
             reader.quiet(0.5)
@@ -248,8 +269,13 @@ CASES = {
 
 def main(names, program):
     checks = Checks()
-    for name in names:
-        CASES[name](program, checks)
+    try:
+        for name in names:
+            CASES[name](program, checks)
+    except KeysNotThroughRegistry:
+        print("not run: this Orca registers no key listener with the registry (it reads the "
+              "keyboard itself), so no key press of the program waits on the registry")
+        return NOT_HERE
     return verdict(checks)
 
 

@@ -279,6 +279,10 @@ void HoldFocusToldUntilRelease() {
     Held().noPress.stop();
 }
 
+bool FocusToldLater(const QWidget& widget) {
+    return Held().held == &widget;
+}
+
 void TellHeldFocus() {
     HeldFocus& focus = Held();
     focus.noPress.stop();

@@ -68,11 +68,13 @@ protected:
 // press is over, after what the press changed (accessibility.cpp). Told of the
 // focus first, a screen reader presents the button with its description as it
 // is by the time it gets there and may speak the change again (Orca 43 does,
-// twice); told of the change first, it passes over it while its focus is
-// elsewhere (Orca 43 and 48), and the focus brings the new words once.
+// twice). Told after the press, the focus brings the new words once, and the
+// change itself is not told (an announcement would be spoken besides).
 void HoldFocusToldWithActivation(QWidget& widget);
 void HoldFocusToldUntilRelease();
 void TellHeldFocus();
+// Whether widget's focus is held back, to be told after the press.
+bool FocusToldLater(const QWidget& widget);
 
 // Qt finds the form's and the button's accessible interfaces through the
 // toolkit's factory; installed once, when the first form is made.

@@ -106,7 +106,12 @@ namespace backend {
 // The signature is every backend's (graphic_controls.h).
 // cppcheck-suppress [constParameter, constParameterReference]
 void NotifyDescriptionChange(TButton& button) {
-    TellNewDescription(*button.Backend().button, button.Backend().button->description);
+    ButtonWidget& widget = *button.Backend().button;
+    // The focus told after the press presents the button with these words:
+    // told now as well, an announcement would be heard besides.
+    if (!FocusToldLater(widget)) {
+        TellNewDescription(widget, widget.description);
+    }
 }
 
 } // namespace backend
