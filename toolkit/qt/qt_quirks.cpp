@@ -55,11 +55,14 @@ QDBusConnection BridgeConnection() {
     return QDBusConnection(QStringLiteral("a11y"));
 }
 
-// The object paths of Qt's bridge (6.4, 6.8, 6.11): the application's root,
-// each object by its accessible id, and the device event controller.
+// The object paths of Qt's bridge (6.4, 6.8, 6.11): the device event
+// controller, the application's root and each object by its accessible id.
+constexpr const char* kDeviceEventController = "/org/a11y/atspi/registry/deviceeventcontroller";
+
+// Only a Qt before 6.8 needs the hand-built event.
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
 constexpr const char* kRootPath = "/org/a11y/atspi/accessible/root";
 constexpr const char* kObjectPathOpening = "/org/a11y/atspi/accessible/";
-constexpr const char* kDeviceEventController = "/org/a11y/atspi/registry/deviceeventcontroller";
 
 // The AT-SPI event the bridge would send, with the words as its value, sent
 // through the bridge's own connection, so that a screen reader finds the
@@ -80,6 +83,7 @@ void SendHandBuiltDescriptionChange(QAccessibleInterface& object, const QString&
           << QVariant::fromValue(QDBusVariant(words)) << QVariant::fromValue(application);
     bus.send(event);
 }
+#endif
 
 // How long the registry may take to answer a ping before key presses stop
 // waiting for it, how long a later answer still gives them back, and how

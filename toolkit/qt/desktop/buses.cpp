@@ -89,17 +89,17 @@ constexpr char kDone = 'D';
 struct Probe {
     // Always true: the parent abandons the child, not the child the question.
     bool Asking(const std::string& unanswered, bool ofSessionBus = false) const {
-        tell({kAsking, ofSessionBus, unanswered, ""});
+        (*tell)({kAsking, ofSessionBus, unanswered, ""});
         return true;
     }
     void Choose(const std::optional<std::string>& answered,
                 const std::string& refusedOrSlow) const {
-        tell({kChosen, answered.has_value(), answered.value_or(""), refusedOrSlow});
+        (*tell)({kChosen, answered.has_value(), answered.value_or(""), refusedOrSlow});
     }
-    void LauncherRuns() const { tell({kLauncherFound, false, "", ""}); }
-    void Finish() const { tell({kDone, false, "", ""}); }
+    void LauncherRuns() const { (*tell)({kLauncherFound, false, "", ""}); }
+    void Finish() const { (*tell)({kDone, false, "", ""}); }
 
-    const Tell& tell;
+    const Tell* tell;
     Clock::time_point deadline;
 };
 
@@ -319,7 +319,7 @@ BusesQuestion::BusesQuestion() {
     }
     deadline_ = Clock::now() + kAnswerTimeout;
     child_.emplace([&desktop, deadline = deadline_](const Tell& tell) {
-        ProbeBuses(desktop, Probe{tell, deadline});
+        ProbeBuses(desktop, Probe{&tell, deadline});
     });
 }
 
