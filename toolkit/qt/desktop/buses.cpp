@@ -99,7 +99,7 @@ struct Probe {
     void LauncherRuns() const { (*tell)({kLauncherFound, false, "", ""}); }
     void Finish() const { (*tell)({kDone, false, "", ""}); }
 
-    const Tell* tell;
+    const Tell* tell = nullptr;
     Clock::time_point deadline;
 };
 
