@@ -87,10 +87,10 @@ constexpr char kDone = 'D';
 
 // The probe as the child runs it, telling the parent each step.
 struct Probe {
-    // Always true: the parent abandons the child, not the child the question.
-    bool Asking(const std::string& unanswered, bool ofSessionBus = false) const {
+    // What the parent says if no answer comes: it abandons the child then, so
+    // the child never gives up on a question itself.
+    void Asking(const std::string& unanswered, bool ofSessionBus = false) const {
         (*tell)({kAsking, ofSessionBus, unanswered, ""});
-        return true;
     }
     void Choose(const std::optional<std::string>& answered,
                 const std::string& refusedOrSlow) const {
@@ -118,9 +118,7 @@ struct ProbeState {
 // Qt's bridge goes through where libdbus connects, the bus then answers Hello
 // and the registry on it answers a ping; false where it would wait.
 bool AccessibilityBusAnswersOrFailsFast(const Probe& probe, const std::string& address) {
-    if (!probe.Asking(DidNotAnswer("the accessibility bus at " + address))) {
-        return false;
-    }
+    probe.Asking(DidNotAnswer("the accessibility bus at " + address));
     std::optional<BusClient> bus = BusClient::Open(address);
     if (!bus) {
         return true;
@@ -128,11 +126,9 @@ bool AccessibilityBusAnswersOrFailsFast(const Probe& probe, const std::string& a
     if (bus->Ask(kHello, probe.deadline).text.empty()) {
         return !bus->Silent();
     }
-    if (!probe.Asking(DidNotAnswer(
-            "the screen readers' registry (org.a11y.atspi.Registry on the accessibility bus at " +
-            address + ")"))) {
-        return false;
-    }
+    probe.Asking(DidNotAnswer(
+        "the screen readers' registry (org.a11y.atspi.Registry on the accessibility bus at " +
+        address + ")"));
     bus->Ask(kPingRegistry, probe.deadline);
     return !bus->Silent();
 }
@@ -145,18 +141,14 @@ bool LauncherAnswered(const Probe& probe, BusClient& session, const Desktop& des
     const auto yes = [&](const Question& question) {
         return session.Ask(question, probe.deadline).yes;
     };
-    if (!probe.Asking(TooSlow(sessionAddress), true)) {
-        return false;
-    }
+    probe.Asking(TooSlow(sessionAddress), true);
     if (!yes(kLauncherRuns)) {
         return !session.Silent();
     }
     probe.LauncherRuns();
-    if (!probe.Asking(DidNotAnswer("the accessibility bus's launcher (org.a11y.Bus on the "
-                                   "session bus at " +
-                                   sessionAddress + ")"))) {
-        return false;
-    }
+    probe.Asking(DidNotAnswer("the accessibility bus's launcher (org.a11y.Bus on the "
+                              "session bus at " +
+                              sessionAddress + ")"));
     const bool wanted = desktop.accessibility.alwaysOn ||
                         desktop.accessibility.deafToLaterScreenReaders ||
                         std::ranges::any_of(kAccessibilityWanted, yes);

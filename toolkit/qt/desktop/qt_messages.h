@@ -29,7 +29,7 @@ public:
 
 private:
     struct Row {
-        const QtNotice* notice;
+        const QtNotice* notice = nullptr;
         QRegularExpression pattern;
     };
     std::vector<Row> rows_;
