@@ -30,7 +30,6 @@ usage: a11y_faults_e2e.py [--list | --case NAME] PROGRAM
 import contextlib
 import os
 import signal
-import sys
 import tempfile
 import time
 
@@ -38,12 +37,11 @@ from Xlib import Xatom
 
 from harness.a11y_session import AccessibilityBus, dbus_call, qt_accessible_environment
 from harness.bus_fault_start import PATIENCE, PRESSES, Program, check_start, presses
-from harness.cases import chosen
+from harness.cases import run_table
 from harness.orca_session import ScreenReader
 from harness.running_program import RunningProgram, said_lines
 from harness.slow_x_link import slow_link
 from harness.stalling_bus import Contacts, StoppedBus, silent_server, stopped
-from harness.verdict import Checks, verdict
 from harness.x11_session import Xvfb
 
 # What the program says once presses have waited in vain for the registry.
@@ -308,15 +306,6 @@ CASES = {
 }
 
 
-def main(names, program):
-    checks = Checks()
-    for name in names:
-        CASES[name](program, checks)
-    return verdict(checks)
-
 
 if __name__ == "__main__":
-    names, arguments = chosen(CASES)
-    if len(arguments) != 1:
-        sys.exit(__doc__)
-    sys.exit(main(names, arguments[0]))
+    run_table(CASES, lambda name, program, checks: CASES[name](program, checks), __doc__)

@@ -7,14 +7,12 @@ usage: broken_dpi_e2e.py [--list | --case NAME] PROGRAM
 """
 
 import os
-import sys
 import tempfile
 
 from harness.board_reading import Client, Layout, Screen, check_button
-from harness.cases import chosen
+from harness.cases import run_table
 from harness.running_program import RunningProgram, said_lines
 from harness.x11_session import Xvfb
-from harness.verdict import Checks, verdict
 
 BROKEN = ["0", "1", "47", "961", "10000", "2147483647", "1e6", "garbage"]
 # (where, value, the dpi the window should be laid out at, what it should say)
@@ -66,15 +64,6 @@ def check_row(program, checks, where, value, dpi, wanted):
                     f"{name}: wanted one line naming {wanted.strip()!r} counted as 96, got {lines}")
 
 
-def main(names, program):
-    checks = Checks()
-    for name in names:
-        check_row(program, checks, *CASES[name])
-    return verdict(checks)
-
 
 if __name__ == "__main__":
-    names, arguments = chosen(CASES)
-    if len(arguments) != 1:
-        sys.exit(__doc__)
-    sys.exit(main(names, arguments[0]))
+    run_table(CASES, lambda name, program, checks: check_row(program, checks, *CASES[name]), __doc__)

@@ -21,7 +21,6 @@ import random
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import threading
 import time
@@ -32,13 +31,12 @@ from Xlib.error import XError
 from Xlib.ext import xtest
 
 from harness.bus_fault_start import DEADLINE, check_start
-from harness.cases import chosen
+from harness.cases import NotTriedHere, run_table
 from harness.running_program import RunningProgram, said_lines
 from harness.session_bus import private_session_bus
 from harness.stalling_bus import (Contacts, StoppedBus, refusing_server, silent_server, silent_tcp_buses,
                          slow_bus, wedged_server)
 from harness.x11_session import Xvfb
-from harness.verdict import Checks, verdict
 
 # A person gives up on a window that has not opened by then: far past a start
 # with a silent server on two busy cores (under 2 s), far short of the 25 s
@@ -216,13 +214,6 @@ def can_mount_privately():
         ["unshare", "--mount", "true"], capture_output=True, check=False).returncode == 0
 
 
-class NotTriedHere(Exception):
-    """A case this machine cannot set up (a chroot has no private mounts)."""
-
-
-# The exit code of a run whose every case could not be tried here: CTest
-# counts it as skipped.
-NOT_TRIED = 77
 
 
 def still_running(pid):
@@ -515,22 +506,6 @@ CASES = {
 }
 
 
-def main(names, program):
-    checks = Checks()
-    not_tried = 0
-    for name in names:
-        try:
-            CASES[name](program, checks)
-        except NotTriedHere as reason:
-            print(f"not tried: {reason}")
-            not_tried += 1
-    if not_tried == len(names):
-        return NOT_TRIED
-    return verdict(checks)
-
 
 if __name__ == "__main__":
-    names, arguments = chosen(CASES)
-    if len(arguments) != 1:
-        sys.exit(__doc__)
-    sys.exit(main(names, arguments[0]))
+    run_table(CASES, lambda name, program, checks: CASES[name](program, checks), __doc__)

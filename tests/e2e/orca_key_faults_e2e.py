@@ -21,21 +21,17 @@ usage: orca_key_faults_e2e.py [--list | --case NAME] PROGRAM
 """
 
 import re
-import sys
 import threading
 import time
 
 from harness.a11y_session import REGISTRY_NAME, AccessibilityBus, dbus_call, qt_accessible_environment
 from harness.bus_fault_start import PATIENCE, Program
-from harness.cases import chosen
+from harness.cases import NotTriedHere, run_table
 from harness.orca_session import KEYS, ScreenReader, now
 from harness.outcome_words import WORDS, description
 from harness.stalling_bus import stopped
-from harness.verdict import Checks, verdict
 from harness.x11_session import Xvfb
 
-# The exit code CTest counts as a test that could not run here.
-NOT_HERE = 77
 # A player's fastest pace.
 PRESS_GAP = 0.05
 # How long the registry stops. The first press after it stopped reaches the
@@ -127,10 +123,6 @@ def deaf_seconds(reader, storm, since):
         time.sleep(0.1)
 
 
-class KeysNotThroughRegistry(Exception):
-    """This Orca reads the keyboard from the X server itself."""
-
-
 def require_keys_through_registry(bus):
     """These faults exist only where the screen reader takes its keys from
     the registry, which asks each program for them (Orca 43): an Orca that
@@ -144,7 +136,8 @@ def require_keys_through_registry(bus):
         if listeners is not None and "/org/a11y/atspi/listeners/" in listeners:
             return
         time.sleep(0.2)
-    raise KeysNotThroughRegistry()
+    raise NotTriedHere("this Orca registers no key listener with the registry (it reads the "
+                       "keyboard itself), so no key press of the program waits on the registry")
 
 
 def start(x, bus, program, locale):
@@ -267,20 +260,6 @@ CASES = {
 }
 
 
-def main(names, program):
-    checks = Checks()
-    try:
-        for name in names:
-            CASES[name](program, checks)
-    except KeysNotThroughRegistry:
-        print("not run: this Orca registers no key listener with the registry (it reads the "
-              "keyboard itself), so no key press of the program waits on the registry")
-        return NOT_HERE
-    return verdict(checks)
-
 
 if __name__ == "__main__":
-    names, arguments = chosen(CASES)
-    if len(arguments) != 1:
-        sys.exit(__doc__)
-    sys.exit(main(names, arguments[0]))
+    run_table(CASES, lambda name, program, checks: CASES[name](program, checks), __doc__)

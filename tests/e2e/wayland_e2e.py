@@ -11,14 +11,12 @@ import contextlib
 import os
 import socket
 import subprocess
-import sys
 import tempfile
 import threading
 import time
 
-from harness.cases import chosen
+from harness.cases import run_table
 from harness.running_program import RunningProgram
-from harness.verdict import Checks, verdict
 
 # How long a start may take on a loaded machine before it counts as a hang.
 START_LIMIT = 30.0
@@ -102,15 +100,6 @@ def check_live_compositor(program, checks, handed_over):
 CASES = {"socket_named": False, "socket_handed_over": True}
 
 
-def main(names, program):
-    checks = Checks()
-    for name in names:
-        check_live_compositor(program, checks, CASES[name])
-    return verdict(checks)
-
 
 if __name__ == "__main__":
-    names, arguments = chosen(CASES)
-    if len(arguments) != 1:
-        sys.exit(__doc__)
-    sys.exit(main(names, arguments[0]))
+    run_table(CASES, lambda name, program, checks: check_live_compositor(program, checks, CASES[name]), __doc__)

@@ -173,9 +173,9 @@ def main():
         check_entry(program, entry, where, lists, failures, notes)
         checks, failed = checks + 1, failed + (len(failures) > before)
     for module, entry in MODULES.items():
-        spec = importlib.util.find_spec(module)
+        found = importlib.util.find_spec(module)
         before = len(failures)
-        check_entry(module, entry, spec.origin if spec else None, lists, failures, notes)
+        check_entry(module, entry, found.origin if found else None, lists, failures, notes)
         checks, failed = checks + 1, failed + (len(failures) > before)
     for note in notes:
         print(note)
