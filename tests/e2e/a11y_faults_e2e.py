@@ -14,7 +14,9 @@ alone, which hangs up once the deadline has passed: Qt is never given it.
 The session bus stopped before the close, however Qt's bridge found the
 accessibility bus, does not keep the program from ending; a session bus
 found only at $XDG_RUNTIME_DIR/bus still leads screen readers to the window,
-and so does an X server stopped 3 s at the start or reached over a slow link.
+and an X server stopped 3 s at the start or reached over a slow link keeps
+the real Orca, started as a user's session starts it, reading the window and
+speaking each press.
 
 Then, with the real Orca reading, Orca itself stopped a while, whose keys
 reach it again once it is back, and the accessibility bus stopped in the
@@ -38,8 +40,9 @@ from Xlib import Xatom
 from harness.a11y_session import AccessibilityBus, dbus_call, qt_accessible_environment
 from harness.bus_fault_start import PATIENCE, PRESSES, Program, check_start, presses
 from harness.cases import run_table
-from harness.orca_session import ScreenReader
-from harness.running_program import RunningProgram, said_lines
+from harness.orca_session import KEYS, ScreenReader, Session, now
+from harness.outcome_words import WORDS, description
+from harness.running_program import said_lines
 from harness.slow_x_link import slow_link
 from harness.stalling_bus import Contacts, StoppedBus, silent_server, stopped
 from harness.x11_session import Xvfb
@@ -185,6 +188,10 @@ def check_user_bus_only(program_path, checks):
 SLOW_LINK_WAIT = 60.0
 # How long the X server stops as the program starts.
 X_STOP = 3.0
+# How long Qt's bridge may take to join the accessibility bus once the window
+# is painted, and Orca to speak a press's outcome: far past the 3.3 s at most
+# seen here (the first press over the slow link).
+SPEECH_WAIT = 20.0
 
 
 def socket_count(pid):
@@ -197,42 +204,81 @@ def socket_count(pid):
     return count
 
 
+def stop_x_once_connected(x):
+    """What stops the X server for X_STOP seconds as soon as the running
+    program has connected to anything."""
+    def stop(running):
+        while socket_count(running.pid) == 0 and running.process.poll() is None:
+            time.sleep(0.001)
+        with stopped(x.process.pid):
+            time.sleep(X_STOP)
+    return stop
+
+
 def check_slow_x_server(program_path, checks, stop):
     """The X server stopped for 3 s as soon as the program has connected to
     anything, or reached over a link that adds 150 ms to each answer, as a
-    remote display is, with a screen reader flagged: the window is as late
-    as the X server makes it, and the program is on the accessibility bus all
-    the same, saying nothing."""
+    remote program's display is, with Orca running as a user's session
+    starts it (Orca itself on the X server's own socket): the window is as
+    late as the X server makes it, and the program is on the accessibility
+    bus all the same, Orca reads its button once the window is open and
+    speaks the outcome of each press, and the program says nothing."""
+    words = WORDS["en"]
     with Xvfb(width=1024, height=768) as x, AccessibilityBus() as bus, \
-            slow_link(x, 0.15) as display:
-        bus.flag_screen_reader()
-        env = qt_accessible_environment(x, bus)
-        del env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"]
+            slow_link(x, 0.15) as display, ScreenReader(x, bus, SLOW_LINK_WAIT) as reader:
         if stop:
-            name = f"X server stopped {X_STOP:g} s at the start"
+            name, given = f"X server stopped {X_STOP:g} s at the start", {"starting": stop_x_once_connected(x)}
         else:
-            name, env = "X server over a link adding 150 ms to each answer", dict(env, DISPLAY=display)
-        shown = False
-        with RunningProgram(x, [program_path], env) as running:
-            try:
-                if stop:
-                    while socket_count(running.pid) == 0 and running.process.poll() is None:
-                        time.sleep(0.001)
-                    with stopped(x.process.pid):
-                        time.sleep(X_STOP)
-                running.find_window(SLOW_LINK_WAIT)
-                looked = time.monotonic()
-                while not (shown := running.pid in connected_pids(bus.address)) and \
-                        time.monotonic() - looked < SLOW_LINK_WAIT:
-                    time.sleep(0.1)
-                code = running.close(SLOW_LINK_WAIT)
-            except (TimeoutError, RuntimeError) as error:
-                checks.fail(f"{name}: {error}")
-                return
-    said = said_lines(running.said)
-    print(f"{name}: on the accessibility bus {shown}, exit {code}, said {said}")
+            name, given = "X server over a link adding 150 ms to each answer", {"display": display}
+        reader.quiet(0.2)
+        session, spoken, shown, code = None, [], False, None
+        try:
+            session = Session(x, bus, reader, program_path, "C.UTF-8", SLOW_LINK_WAIT, **given)
+            opened = now() - session.started
+            looked = time.monotonic()
+            while not (shown := session.program.pid in connected_pids(bus.address)) and \
+                    time.monotonic() - looked < SPEECH_WAIT:
+                time.sleep(0.1)
+            first = description(session.board.outcome, words)
+            with contextlib.suppress(TimeoutError):
+                reader.wait_for("Orca's reading of the button", lambda u: u.text == first,
+                                since=session.started, timeout=SPEECH_WAIT)
+            read = [u for u in reader.spoken(session.started) if u.text == first]
+            reader.quiet(0.5)
+            for key in KEYS:
+                pressed = now()
+                x.press(key)
+                with contextlib.suppress(TimeoutError):
+                    session.board = session.screen.changed(f"a new board after {key}",
+                                                           session.screen.press_wait)
+                wanted = description(session.board.outcome, words)
+                try:
+                    heard = reader.wait_for(f"the outcome after {key}", lambda u: u.text == wanted,
+                                            since=pressed, timeout=SPEECH_WAIT).at - pressed
+                except TimeoutError:
+                    heard = None
+                spoken.append((key, session.board.outcome, heard))
+                reader.quiet(0.5)
+            code = session.program.close(SLOW_LINK_WAIT)
+        except (TimeoutError, RuntimeError) as error:
+            checks.fail(f"{name}: {error}")
+            return
+        finally:
+            if session is not None:
+                session.program.reap()
+    said = said_lines(session.program.said)
+    print(f"{name}: the window opened {opened:.2f} s after the start, on the accessibility bus "
+          f"{shown}, the button read by Orca {len(read)} times; " +
+          ", ".join(f"{key} rolled {outcome}, " +
+                    ("not spoken" if heard is None else f"spoken after {1000 * heard:.0f} ms")
+                    for key, outcome, heard in spoken) + f"; exit {code}, said {said}")
     checks.that(shown, f"{name}: the program is not on the accessibility bus, so no screen "
                        "reader can read its window")
+    checks.that(len(read) == 1, f"{name}: Orca read the button {len(read)} times as the window "
+                                f"opened, wanted once")
+    for key, outcome, heard in spoken:
+        checks.that(heard is not None, f"{name}: Orca did not speak {outcome}, rolled by {key}, "
+                                       f"within {SPEECH_WAIT:g} s")
     checks.that(code == 0 and not said, f"{name}: exit code {code}, said {said}; wanted 0 and nothing")
 
 

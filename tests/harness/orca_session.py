@@ -218,16 +218,23 @@ class ScreenReader:
 class Session:
     """The program running under Orca, its screen read as it changes."""
 
-    def __init__(self, x, bus, reader, program, lang, timeout):
+    def __init__(self, x, bus, reader, program, lang, timeout, display=None, starting=None):
+        """display: the DISPLAY the program alone is given, by default x's;
+        starting: called with the running program before its window is
+        looked for."""
         self.x, self.reader, self.timeout = x, reader, timeout
         env = qt_accessible_environment(x, bus, LC_ALL=lang)
         # A user's session sets nothing that forces Qt's accessibility on: Qt
         # finds the screen reader, before or after the window, as it can.
         del env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"]
         env.pop("LANGUAGE", None)
+        if display is not None:
+            env["DISPLAY"] = display
         self.started = now()
         self.program = RunningProgram(x, [program], env).start()
         try:
+            if starting is not None:
+                starting(self.program)
             window = self.program.find_window(timeout)
             shot = os.path.join(tempfile.gettempdir(), f"duel-orca-{os.getpid()}-last.png")
             self.screen = Screen(x, window, Layout(96), timeout, shot)
