@@ -2,8 +2,9 @@
 at all, with one that cannot be opened, with a Wayland compositor and no
 X server, with a compositor or a session bus that never answers (on a UNIX
 socket, over tcp: or nonce-tcp:, once authentication is through, or behind
-an autolaunch: whose dbus-launch hangs), with one that answers too slowly
-for the window to open in time, with a session bus that refuses at once
+an autolaunch: whose dbus-launch hangs), with an autolaunch: and a hanging
+dbus-launch first on PATH, which must never run, with one that answers too
+slowly for the window to open in time, with a session bus that refuses at once
 (hangs up, or turns the program away), or with
 a platform Qt does not have, also with Qt's diagnostics asked for; its X server
 going away in the middle of a storm of clicks, or its window destroyed by
@@ -225,6 +226,29 @@ def still_running(pid):
         return False
 
 
+def hanging_dbus_launch(folder):
+    """A dbus-launch in folder that never answers and writes its own pid and
+    that of the process it starts to the file it names, as it runs."""
+    launched = os.path.join(folder, "launched")
+    stand_in = os.path.join(folder, "dbus-launch")
+    write_script(stand_in, f"#!/bin/sh\necho $$ >> {launched}\nsleep 600 &\n"
+                           f"echo $! >> {launched}\nwait\n")
+    return stand_in, launched
+
+
+def write_script(path, text):
+    with open(path, "w") as out:
+        out.write(text)
+    os.chmod(path, 0o755)
+
+
+def launched_pids(launched):
+    """The pids the stand-in dbus-launch wrote: none where it never ran."""
+    with contextlib.suppress(FileNotFoundError), open(launched) as written:
+        return [int(pid) for pid in written.read().split()]
+    return []
+
+
 def check_hanging_autolaunch(program, checks):
     """autolaunch: with a dbus-launch that never answers, over
     /usr/bin/dbus-launch, where libdbus runs it, in a mount namespace of the
@@ -236,23 +260,15 @@ def check_hanging_autolaunch(program, checks):
         raise NotTriedHere(f"{name}: libdbus runs /usr/bin/dbus-launch alone, and no private "
                            "mount can stand in for it here")
     with tempfile.TemporaryDirectory() as folder, Xvfb() as x:
-        launched = os.path.join(folder, "launched")
-        stand_in = os.path.join(folder, "dbus-launch")
+        stand_in, launched = hanging_dbus_launch(folder)
         started = os.path.join(folder, "duel-with-hanging-dbus-launch")
-        scripts = [(stand_in, f"#!/bin/sh\necho $$ >> {launched}\nsleep 600 &\n"
-                              f"echo $! >> {launched}\nwait\n"),
-                   (started, HANGING_LAUNCH.format(stand_in=stand_in,
-                                                   program=os.path.abspath(program)))]
-        for path, text in scripts:
-            with open(path, "w") as out:
-                out.write(text)
-            os.chmod(path, 0o755)
+        write_script(started, HANGING_LAUNCH.format(stand_in=stand_in,
+                                                    program=os.path.abspath(program)))
         env = x.environment(DBUS_SESSION_BUS_ADDRESS="autolaunch:")
         pids = []
         try:
             check_start(started, x, env, name, "session bus", checks)
-            with contextlib.suppress(FileNotFoundError), open(launched) as written:
-                pids = [int(pid) for pid in written.read().split()]
+            pids = launched_pids(launched)
             left = [pid for pid in pids if still_running(pid)]
             print(f"{name}: dbus-launch and its child {pids}, running after the program's end {left}")
             checks.that(pids, f"{name}: the stand-in dbus-launch never ran")
@@ -262,6 +278,40 @@ def check_hanging_autolaunch(program, checks):
             for pid in pids:
                 with contextlib.suppress(ProcessLookupError):
                     os.kill(pid, signal.SIGKILL)
+
+
+def check_hanging_autolaunch_on_path(program, checks):
+    """autolaunch: with a dbus-launch that never answers first on PATH, as a
+    user's own bin folder may hold one: libdbus runs only the dbus-launch it
+    was built with, never one found on PATH, so the window opens within
+    WINDOW_WAIT, and the one on PATH never runs, so nothing it would have
+    started is left once the program has ended. Needs no private mount: run
+    in chroots and as a user too. The real dbus-launch, where installed,
+    starts a session bus for the display, as for any program, which ends with
+    the X server; whatever of it is left then is ended here."""
+    name = "autolaunch: with a dbus-launch that hangs first on PATH"
+    with tempfile.TemporaryDirectory() as folder, tempfile.TemporaryDirectory() as home:
+        stand_in, launched = hanging_dbus_launch(folder)
+        adopt_orphans()
+        before = live_children()
+        pids = []
+        try:
+            with Xvfb() as x:
+                env = x.environment(DBUS_SESSION_BUS_ADDRESS="autolaunch:", HOME=home,
+                                    PATH=f"{folder}{os.pathsep}{os.environ['PATH']}")
+                said = said_lines(open_and_close(program, checks, x, env, name, WINDOW_WAIT))
+                pids = launched_pids(launched)
+                left = [pid for pid in pids if still_running(pid)]
+            print(f"{name}: said {said}; the dbus-launch on PATH and its child {pids}, running "
+                  f"after the program's end {left}")
+            checks.that(not pids, f"{name}: the program ran the dbus-launch on PATH ({stand_in})")
+            checks.that(not left, f"{name}: what the dbus-launch on PATH started outlived the "
+                                  f"program: {left}")
+        finally:
+            for pid in pids:
+                with contextlib.suppress(ProcessLookupError):
+                    os.kill(pid, signal.SIGKILL)
+            end_children_since(before)
 
 
 def check_runs_quietly(program, checks, x, env, name):
@@ -441,6 +491,17 @@ def live_children():
     return found
 
 
+def end_children_since(before, grace=5.0):
+    """Ends, by pid, this process's children that were not among before and
+    still run after grace seconds to end on their own."""
+    deadline = time.monotonic() + grace
+    while (left := set(live_children()) - set(before)) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    for pid in left:
+        with contextlib.suppress(ProcessLookupError):
+            os.kill(pid, signal.SIGTERM)
+
+
 def left_under(home):
     """What a run left under home, fontconfig's cache aside: fontconfig writes
     one there for any program with text wherever the system's cache of a font
@@ -502,6 +563,7 @@ CASES = {
     "refusing_session_bus": check_refusing_session_bus,
     "slow_session_bus": check_slow_session_bus,
     "hanging_autolaunch": check_hanging_autolaunch,
+    "hanging_autolaunch_on_path": check_hanging_autolaunch_on_path,
     "no_session_bus": check_no_session_bus,
 }
 
