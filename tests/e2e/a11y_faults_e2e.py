@@ -251,13 +251,14 @@ def check_slow_x_server(program_path, checks, stop):
                 with contextlib.suppress(TimeoutError):
                     session.board = session.screen.changed(f"a new board after {key}",
                                                            session.screen.press_wait)
+                seen = now() - pressed
                 wanted = description(session.board.outcome, words)
                 try:
                     heard = reader.wait_for(f"the outcome after {key}", lambda u: u.text == wanted,
                                             since=pressed, timeout=SPEECH_WAIT).at - pressed
                 except TimeoutError:
                     heard = None
-                spoken.append((key, session.board.outcome, heard))
+                spoken.append((key, session.board.outcome, seen, heard))
                 reader.quiet(0.5)
             code = session.program.close(SLOW_LINK_WAIT)
         except (TimeoutError, RuntimeError) as error:
@@ -269,14 +270,14 @@ def check_slow_x_server(program_path, checks, stop):
     said = said_lines(session.program.said)
     print(f"{name}: the window opened {opened:.2f} s after the start, on the accessibility bus "
           f"{shown}, the button read by Orca {len(read)} times; " +
-          ", ".join(f"{key} rolled {outcome}, " +
+          ", ".join(f"{key} rolled {outcome}, seen after {1000 * seen:.0f} ms, " +
                     ("not spoken" if heard is None else f"spoken after {1000 * heard:.0f} ms")
-                    for key, outcome, heard in spoken) + f"; exit {code}, said {said}")
+                    for key, outcome, seen, heard in spoken) + f"; exit {code}, said {said}")
     checks.that(shown, f"{name}: the program is not on the accessibility bus, so no screen "
                        "reader can read its window")
     checks.that(len(read) == 1, f"{name}: Orca read the button {len(read)} times as the window "
                                 f"opened, wanted once")
-    for key, outcome, heard in spoken:
+    for key, outcome, _, heard in spoken:
         checks.that(heard is not None, f"{name}: Orca did not speak {outcome}, rolled by {key}, "
                                        f"within {SPEECH_WAIT:g} s")
     checks.that(code == 0 and not said, f"{name}: exit code {code}, said {said}; wanted 0 and nothing")
