@@ -259,7 +259,10 @@ def main():
     program, repeating_program, client_exe = arguments
     checks = Checks()
     for name in names:
-        run_case(name, repeating_program if CASES[name][1] else program, client_exe, checks)
+        try:
+            run_case(name, repeating_program if CASES[name][1] else program, client_exe, checks)
+        except (TimeoutError, RuntimeError) as error:
+            checks.fail(f"{name}: {error}")
     return verdict(checks)
 
 
