@@ -11,7 +11,8 @@
 // The door is StartQtOnDesktop, called once on the main thread before any Qt
 // object exists. Besides making the QApplication, it:
 // - sets the variables Qt reads (QT_QPA_PLATFORM, QT_FONT_DPI,
-//   DBUS_SESSION_BUS_ADDRESS, AT_SPI_BUS_ADDRESS, QT_NO_XDG_DESKTOP_PORTAL)
+//   DBUS_SESSION_BUS_ADDRESS, AT_SPI_BUS_ADDRESS, QT_NO_XDG_DESKTOP_PORTAL,
+//   QT_LINUX_ACCESSIBILITY_ALWAYS_ON)
 //   on that thread before Qt starts;
 // - ignores SIGPIPE for the whole process;
 // - installs the one handler of Qt's messages (qt_messages.h), and
