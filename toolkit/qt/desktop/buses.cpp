@@ -296,11 +296,10 @@ BusesQuestion::BusesQuestion() {
         GoWithoutSessionBus(foreseen_);
     } else if (desktop.accessibility.deafToLaterScreenReaders) {
         // Where the desktop runs the launcher, a screen reader may start at any
-        // time, and this Qt would not follow its flag: the bridge comes on as
-        // soon as the launcher is found, now or later, as GTK's windows
-        // register at start. Qt reads the variable only then, so where no
-        // launcher runs it does nothing; set before the answer, it changes
-        // nothing once fontconfig loads.
+        // time, and this Qt would not follow its flag: the bridge comes on,
+        // as GTK's windows register at start. Qt reads the variable only where
+        // it finds the launcher, so where none runs it does nothing; set
+        // before the answer, it changes nothing once fontconfig loads.
         foreseen_.variables.emplace_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     }
     deadline_ = Clock::now() + kAnswerTimeout;
