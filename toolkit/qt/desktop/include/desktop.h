@@ -28,7 +28,7 @@
 // - forks a child that asks the buses, killed with its process group (a
 //   dbus-launch it started included) where it has not answered by the
 //   deadline, and reaped before the door returns;
-// - loads Qt's X11 platform library meanwhile, on that thread, where Qt will
+// - loads Qt's X11 platform library meanwhile, on the main thread, where Qt will
 //   open X11;
 // - loads fontconfig's configuration meanwhile and while Qt starts, on a
 //   thread of its own, started after the fork and joined before any variable
