@@ -17,7 +17,7 @@ import tty
 from .a11y_session import REGISTRY_NAME, dbus_call, qt_accessible_environment, wait_until
 from .board_reading import Layout, Screen
 from .outcome_words import description
-from .running_program import RunningProgram
+from .running_program import RunningProgram, said_lines
 
 # What Orca must be listening for to speak the game: the focus and the focused
 # button's description, as the registry names them. Every Orca from 43 on
@@ -239,6 +239,9 @@ class Session:
             shot = os.path.join(tempfile.gettempdir(), f"duel-orca-{os.getpid()}-last.png")
             self.screen = Screen(x, window, Layout(96), timeout, shot)
             self.board = self.screen.wait("a legal board", lambda rows, board: board.legal)
+        except (TimeoutError, RuntimeError) as error:
+            self.program.reap()
+            raise type(error)(f"{error}; the program said {said_lines(self.program.said)}") from error
         except BaseException:
             self.program.reap()
             raise
