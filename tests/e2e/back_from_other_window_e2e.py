@@ -44,6 +44,11 @@ START_PATIENCE = 30.0
 # How long Orca may take to present a window that came back, on a loaded
 # machine; where it presents none, how long it is listened to for words.
 PATIENCE = 10.0
+# How long the player stays in the xterm: a person's while. Qt's X11 plugin
+# waits 100 ms for the focus to come back before it calls its window
+# inactive: a window back sooner was never left, for Qt nor for a screen
+# reader (GTK's is, at once).
+AWAY = 2.0
 # Seconds after Orca 48 presented an object that it may still present it with
 # the words it used then (its generator's cache, cleared every 2 s), with a
 # margin: a player back from another window has been away longer.
@@ -95,10 +100,11 @@ class Desktop:
         self.stack.close()
 
     def round_trip(self, window):
-        """Clicks the xterm, waits until it is active and Orca quiet, then
-        takes window back; the time it was taken back."""
+        """Clicks the xterm, stays there AWAY seconds until Orca is quiet,
+        then takes window back; the time it was taken back."""
         self.x.click(self.xterm, 20, 20)
         self.wm.wait_until_active(self.xterm)
+        time.sleep(AWAY)
         self.reader.quiet(1.0)
         back = now()
         self.come_back(self.x, self.wm, window)
