@@ -107,8 +107,8 @@ protected:
     static HWND Window() { return form_->Backend().window; }
     static const vcl::TRect& Bounds(int i) { return form_->Backend().graphics.labels[i]->bounds; }
 
-    // Changes outside a handler reach the paint pass through a posted
-    // message; only that one is dispatched, so nothing is painted yet.
+    // Changes reach the paint pass through a posted message, a click's as
+    // any other; only that one is dispatched, so nothing is painted yet.
     static void HandChangesToThePaintPass() {
         MSG message;
         while (PeekMessageW(&message, Window(), vcl::kRepaintChanged, vcl::kRepaintChanged,
@@ -178,6 +178,7 @@ TEST_F(LabelPaintTest, PaintsAClicksChangesOnceAfterTheHandler) {
     };
 
     SendMessageW(GetWindow(Window(), GW_CHILD), BM_CLICK, 0, 0);
+    HandChangesToThePaintPass();
     Region expected;
     expected.Add(Bounds(0));
     expected.Add(crossedBefore);

@@ -59,7 +59,6 @@ void ClickButton(TButton& button, TForm& form) {
     if (button.OnClick) {
         button.OnClick(&button);
     }
-    RepaintChanged(form);
     AnnounceChanges(form);
 }
 

@@ -79,10 +79,9 @@ struct Desktop {
 // The reports the probe's child sends: what it asks now, as the user is
 // told if the deadline passes first (flagged where that is the session bus,
 // which Qt then goes without); the session bus Qt gets, if any (flagged), and
-// why one is left out; that the launcher runs on it; and that it is done.
+// why one is left out; and that it is done.
 constexpr char kAsking = 'A';
 constexpr char kChosen = 'C';
-constexpr char kLauncherFound = 'L';
 constexpr char kDone = 'D';
 
 // The probe as the child runs it, telling the parent each step.
@@ -96,7 +95,6 @@ struct Probe {
                 const std::string& refusedOrSlow) const {
         (*tell)({kChosen, answered.has_value(), answered.value_or(""), refusedOrSlow});
     }
-    void LauncherRuns() const { (*tell)({kLauncherFound, false, "", ""}); }
     void Finish() const { (*tell)({kDone, false, "", ""}); }
 
     const Tell* tell = nullptr;
@@ -111,8 +109,6 @@ struct ProbeState {
     bool leftOutSessionBus = true;
     std::optional<std::string> sessionBus;
     std::string sessionBusLeftOut;
-    // Whether the launcher runs on the session bus Qt gets.
-    bool launcherRuns = false;
 };
 
 // Qt's bridge goes through where libdbus connects, the bus then answers Hello
@@ -145,7 +141,6 @@ bool LauncherAnswered(const Probe& probe, BusClient& session, const Desktop& des
     if (!yes(kLauncherRuns)) {
         return !session.Silent();
     }
-    probe.LauncherRuns();
     probe.Asking(DidNotAnswer("the accessibility bus's launcher (org.a11y.Bus on the "
                               "session bus at " +
                               sessionAddress + ")"));
@@ -218,8 +213,6 @@ ProbeState StateOf(const std::vector<Report>& reports, const std::string& sessio
             state.sessionBus =
                 report.flag ? std::optional<std::string>(report.first) : std::nullopt;
             state.sessionBusLeftOut = report.second;
-        } else if (report.kind == kLauncherFound) {
-            state.launcherRuns = true;
         } else if (report.kind == kDone) {
             state.leftOut.clear();
         }
@@ -272,7 +265,7 @@ void SayLeftOut(BusesAnswer& answer, const std::string& what) {
 }
 
 // What the probe came to: said where something is left out, and set for Qt.
-BusesAnswer AnswerOf(const ProbeState& probe, bool deafToLaterScreenReaders) {
+BusesAnswer AnswerOf(const ProbeState& probe) {
     BusesAnswer answer;
     if (!probe.leftOut.empty()) {
         SayLeftOut(answer, probe.leftOut);
@@ -288,12 +281,6 @@ BusesAnswer AnswerOf(const ProbeState& probe, bool deafToLaterScreenReaders) {
     // Qt gets the session bus that answered, or none where none could.
     if (probe.sessionBus) {
         answer.variables.emplace_back("DBUS_SESSION_BUS_ADDRESS", *probe.sessionBus);
-        // Where the desktop runs the launcher, a screen reader may start at any
-        // time: the bridge comes on now, as GTK's windows register at start,
-        // since this Qt would not follow the screen reader's flag later.
-        if (probe.leftOut.empty() && probe.launcherRuns && deafToLaterScreenReaders) {
-            answer.variables.emplace_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-        }
     } else {
         GoWithoutSessionBus(answer);
     }
@@ -305,9 +292,15 @@ BusesAnswer AnswerOf(const ProbeState& probe, bool deafToLaterScreenReaders) {
 BusesQuestion::BusesQuestion() {
     const Desktop desktop = DesktopOfEnvironment();
     sessionBus_ = desktop.sessionBus;
-    deafToLaterScreenReaders_ = desktop.accessibility.deafToLaterScreenReaders;
     if (sessionBus_.empty() || sessionBus_ == kNoBus) {
         GoWithoutSessionBus(foreseen_);
+    } else if (desktop.accessibility.deafToLaterScreenReaders) {
+        // Where the desktop runs the launcher, a screen reader may start at any
+        // time, and this Qt would not follow its flag: the bridge comes on,
+        // as GTK's windows register at start. Qt reads the variable only where
+        // it finds the launcher, so where none runs it does nothing; set
+        // before the answer, it changes nothing once fontconfig loads.
+        foreseen_.variables.emplace_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     }
     deadline_ = Clock::now() + kAnswerTimeout;
     child_.emplace([&desktop, deadline = deadline_](const Tell& tell) {
@@ -316,7 +309,7 @@ BusesQuestion::BusesQuestion() {
 }
 
 BusesAnswer BusesQuestion::Answer() {
-    return AnswerOf(StateOf(child_->Await(deadline_), sessionBus_), deafToLaterScreenReaders_);
+    return AnswerOf(StateOf(child_->Await(deadline_), sessionBus_));
 }
 
 } // namespace vcl

@@ -28,7 +28,9 @@ public:
     BusesQuestion();
 
     // What the answer will hold whatever the buses say: where the desktop
-    // names no session bus, Qt goes without.
+    // names no session bus, Qt goes without; else a Qt that reads the
+    // launcher's flags only once has its bridge come on wherever the launcher
+    // is found.
     const BusesAnswer& Foreseen() const { return foreseen_; }
     // Waits for the answer until the deadline.
     BusesAnswer Answer();
@@ -36,7 +38,6 @@ public:
 private:
     BusesAnswer foreseen_;
     std::string sessionBus_;
-    bool deafToLaterScreenReaders_ = false;
     Clock::time_point deadline_;
     std::optional<ChildProbe> child_;
 };

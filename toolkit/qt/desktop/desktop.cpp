@@ -84,6 +84,7 @@ QtOnDesktop StartQtOnDesktop(int& argc, char** argv, std::span<const QtNotice> t
     FontConfigurationLoad fonts;
     Apply(buses.Foreseen(), fonts);
     fonts.Start();
+    LoadX11PlatformLibrary();
     Apply(buses.Answer(), fonts);
     if (QtClearsStartupToken()) {
         fonts.Finish();

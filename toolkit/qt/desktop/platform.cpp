@@ -8,6 +8,7 @@
 #include <QLibraryInfo>
 #include <QStringList>
 
+#include <dlfcn.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -193,6 +194,14 @@ void PassWaylandComplaintsToQt() {
         static_cast<void>(std::vsnprintf(text.data(), text.size(), format, arguments));
         qWarning("%s", QByteArray(text.data()).trimmed().constData());
     });
+}
+
+void LoadX11PlatformLibrary() {
+    if (QtOpensX11()) {
+        // By the name the plugin asks for it; where it cannot be had here, the
+        // plugin meets that itself. Qt keeps it loaded to the end anyway.
+        static_cast<void>(dlopen("libQt6XcbQpa.so.6", RTLD_NOW));
+    }
 }
 
 bool QtOpensX11() {

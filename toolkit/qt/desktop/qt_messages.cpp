@@ -28,11 +28,10 @@ bool CategoryMatches(const QtNotice& notice, const char* category) {
 }
 
 // Qt's messages may run over several lines, as its fatal one at start does.
+// Compiled at its first match, once: most starts meet no message at all.
 QRegularExpression WholeText(const char* pattern) {
-    QRegularExpression expression(QRegularExpression::anchoredPattern(QString::fromLatin1(pattern)),
-                                  QRegularExpression::DotMatchesEverythingOption);
-    expression.optimize();
-    return expression;
+    return QRegularExpression(QRegularExpression::anchoredPattern(QString::fromLatin1(pattern)),
+                              QRegularExpression::DotMatchesEverythingOption);
 }
 
 // What the user asks of Qt to find out why it fails: its plugins' search

@@ -11,7 +11,8 @@
 // The door is StartQtOnDesktop, called once on the main thread before any Qt
 // object exists. Besides making the QApplication, it:
 // - sets the variables Qt reads (QT_QPA_PLATFORM, QT_FONT_DPI,
-//   DBUS_SESSION_BUS_ADDRESS, AT_SPI_BUS_ADDRESS, QT_NO_XDG_DESKTOP_PORTAL)
+//   DBUS_SESSION_BUS_ADDRESS, AT_SPI_BUS_ADDRESS, QT_NO_XDG_DESKTOP_PORTAL,
+//   QT_LINUX_ACCESSIBILITY_ALWAYS_ON)
 //   on that thread before Qt starts;
 // - ignores SIGPIPE for the whole process;
 // - installs the one handler of Qt's messages (qt_messages.h), and
@@ -27,6 +28,8 @@
 // - forks a child that asks the buses, killed with its process group (a
 //   dbus-launch it started included) where it has not answered by the
 //   deadline, and reaped before the door returns;
+// - loads Qt's X11 platform library meanwhile, on the main thread, where Qt will
+//   open X11;
 // - loads fontconfig's configuration meanwhile and while Qt starts, on a
 //   thread of its own, started after the fork and joined before any variable
 //   changes, Qt's included, and before the door returns.
