@@ -91,6 +91,9 @@ class Desktop:
                                        stderr=subprocess.DEVNULL)
             self.stack.callback(ended, process)
             self.xterm = self.wm.find_client("Terminal", START_PATIENCE, process)
+            # Managed first, made active a moment later: the window opened
+            # next must not lose the focus to it.
+            self.wm.wait_until_active(self.xterm, START_PATIENCE)
         except BaseException:
             self.stack.close()
             raise
@@ -136,7 +139,11 @@ def gtk_presented_again(way, checks):
         with RunningProgram(desktop.x, [sys.executable, OTHER_WINDOW], env, title="Other") as program:
             window = program.window = desktop.wm.find_client("Other", START_PATIENCE, program.process)
             desktop.wm.wait_until_active(window)
-            desktop.reader.wait_for("the GTK window presented", lambda u: "Other" in u.text, since=opened)
+            try:
+                desktop.reader.wait_for("the GTK window presented", lambda u: "Other" in u.text, since=opened)
+            except TimeoutError:
+                print(f"Orca spoke: {desktop.reader.spoken()}; the GTK window said on stderr: {program.said!r}")
+                raise
             desktop.reader.quiet(1.0)
             presented = []
             for trip in range(TRIPS):
