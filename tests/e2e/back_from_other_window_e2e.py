@@ -5,8 +5,10 @@ forcing Qt's accessibility on), Openbox managing the windows: by a click on
 the window's title bar, by Alt+Tab (Openbox's own switch), and as a task bar
 or a pager asks (_NET_ACTIVE_WINDOW); in English and in Polish.
 
-The bar is a GTK 3 window (other_window.py, beside this script) taken the
-same way to the xterm and back first, twice, on the same desktop. Where Orca
+The window is open first; the player opens the xterm, which takes the focus,
+stays a while and comes back, then clicks the xterm, stays and comes back
+again. The bar is a GTK 3 window (other_window.py, beside this script) taken
+the same way first, on a desktop of its own started the same way. Where Orca
 presents it again as it comes back (Orca 48 does: its frame and its focused
 button), Orca must present the Duel window again each time: its frame, its
 button and the outcome the screen shows, each once. Where Orca says nothing
@@ -71,12 +73,13 @@ WAYS = {"by_click": back_by_click, "by_keyboard": back_by_keyboard, "by_task_bar
 
 
 class Desktop:
-    """One window's private desktop: X, buses, Openbox, Orca, and the xterm
-    opened first, so that Orca hears the window open with no other
-    accessible window going inactive on the way."""
+    """One window's private desktop: X, buses, Openbox and Orca, where the
+    window opens first, as the game is open before the player opens a
+    terminal; the xterm then opens on the first trip away."""
 
     def __init__(self, come_back):
         self.come_back = come_back
+        self.xterm = None
 
     def __enter__(self):
         self.stack = contextlib.ExitStack()
@@ -85,15 +88,6 @@ class Desktop:
             self.bus = self.stack.enter_context(AccessibilityBus())
             self.wm = self.stack.enter_context(Openbox(self.x))
             self.reader = self.stack.enter_context(ScreenReader(self.x, self.bus, START_PATIENCE))
-            # Top left, clear of the windows Openbox centres.
-            process = subprocess.Popen(["xterm", "-title", "Terminal", "-geometry", "40x8+0+0"],
-                                       env=self.x.environment(), stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
-            self.stack.callback(ended, process)
-            self.xterm = self.wm.find_client("Terminal", START_PATIENCE, process)
-            # Managed first, made active a moment later: the window opened
-            # next must not lose the focus to it.
-            self.wm.wait_until_active(self.xterm, START_PATIENCE)
         except BaseException:
             self.stack.close()
             raise
@@ -102,11 +96,24 @@ class Desktop:
     def __exit__(self, *exc):
         self.stack.close()
 
+    def away(self):
+        """To the xterm: opened, where it takes the focus as Openbox maps it,
+        or clicked."""
+        if self.xterm is None:
+            # Top left, clear of the windows Openbox centres.
+            process = subprocess.Popen(["xterm", "-title", "Terminal", "-geometry", "40x8+0+0"],
+                                       env=self.x.environment(), stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+            self.stack.callback(ended, process)
+            self.xterm = self.wm.find_client("Terminal", START_PATIENCE, process)
+        else:
+            self.x.click(self.xterm, 20, 20)
+        self.wm.wait_until_active(self.xterm, START_PATIENCE)
+
     def round_trip(self, window):
-        """Clicks the xterm, stays there AWAY seconds until Orca is quiet,
-        then takes window back; the time it was taken back."""
-        self.x.click(self.xterm, 20, 20)
-        self.wm.wait_until_active(self.xterm)
+        """To the xterm, AWAY seconds there until Orca is quiet, then window
+        taken back; the time it was taken back."""
+        self.away()
         time.sleep(AWAY)
         self.reader.quiet(1.0)
         back = now()
