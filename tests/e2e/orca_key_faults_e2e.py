@@ -12,7 +12,11 @@ on), Orca reading before the program starts:
   every second from a second after its greeting on, speaks no more outcomes
   than were rolled from a second before its greeting on (none held back from
   while it started), speaks each of the next presses at a player's pace once,
-  and the program says nothing on stderr; in English and in Polish.
+  and the program says nothing on stderr; in English and in Polish;
+- the same where the program gets no CPU, as on a busy machine, from just
+  before the new Orca starts until the registry holds the new Orca's first
+  key listener, Orca having been gone a second: the presses made meanwhile
+  reach the program while the new Orca registers the rest.
 
 Orca takes its keys through the registry, from the program, as Orca 43 always
 does (Orca 48 is told to, as the other Orca checks tell it).
@@ -20,7 +24,9 @@ does (Orca 48 is told to, as the other Orca checks tell it).
 usage: orca_key_faults_e2e.py [--list | --case NAME] PROGRAM
 """
 
+import os
 import re
+import signal
 import threading
 import time
 
@@ -50,6 +56,10 @@ BOARD_WORDS = {"en": ("Upper", "Lower"), "pl": ("G\u00f3ra", "D\u00f3\u0142")}
 LOCALES = {"en": "en_US.UTF-8", "pl": "pl_PL.UTF-8"}
 # Presses at a player's pace once the storm is over.
 PACED = 4
+# How long after Orca was killed the program has surely heard that its key
+# listeners went: the registry drops them at once, and the program listens on
+# for 0.3 s in case more come or go.
+GONE_HEARD = 1.0
 # How long Orca may take to log the keys it was given: after a long stop of
 # the registry it first works through what the program told it meanwhile,
 # which on a loaded machine takes many seconds. Only a hang outlasts it.
@@ -123,6 +133,14 @@ def deaf_seconds(reader, storm, since):
         time.sleep(0.1)
 
 
+def key_listeners_held(bus):
+    """Whether the registry holds a screen reader's key listener."""
+    listeners = dbus_call(bus.address, f"--dest={REGISTRY_NAME}",
+                          "/org/a11y/atspi/registry/deviceeventcontroller",
+                          "org.a11y.atspi.DeviceEventController.GetKeystrokeListeners")
+    return listeners is not None and "/org/a11y/atspi/listeners/" in listeners
+
+
 def require_keys_through_registry(bus):
     """These faults exist only where the screen reader takes its keys from
     the registry, which asks each program for them (Orca 43): an Orca that
@@ -130,10 +148,7 @@ def require_keys_through_registry(bus):
     key listener there, and no press of the program waits on the registry."""
     deadline = time.monotonic() + 5.0  # Orca registers its keys as it starts
     while time.monotonic() < deadline:
-        listeners = dbus_call(bus.address, f"--dest={REGISTRY_NAME}",
-                              "/org/a11y/atspi/registry/deviceeventcontroller",
-                              "org.a11y.atspi.DeviceEventController.GetKeystrokeListeners")
-        if listeners is not None and "/org/a11y/atspi/listeners/" in listeners:
+        if key_listeners_held(bus):
             return
         time.sleep(0.2)
     raise NotTriedHere("this Orca registers no key listener with the registry (it reads the "
@@ -208,8 +223,33 @@ def check_outcomes_at_pace(program, reader, lang, name, checks):
                     f"spoke {heard} of the board, wanted {wanted!r} once")
 
 
-def check_orca_restarted(program_path, lang, checks):
-    name = f"Orca killed and started again during play ({lang})"
+def restarted(reader, program, bus):
+    return reader.restart()
+
+
+def restarted_while_program_stalls(reader, program, bus):
+    """Orca killed, and started again a second later, the program stopped
+    from just before then until the registry holds the new Orca's first key
+    listener (asked as fast as it answers, to catch the new Orca midway
+    through registering its 256)."""
+    reader.kill()
+    time.sleep(GONE_HEARD)
+    pid = program.running.pid
+    os.kill(pid, signal.SIGSTOP)
+
+    def resume_once_orca_registers_keys():
+        try:
+            deadline = time.monotonic() + PATIENCE
+            while not key_listeners_held(bus) and time.monotonic() < deadline:
+                pass
+        finally:
+            os.kill(pid, signal.SIGCONT)
+
+    return reader.start_again(resume_once_orca_registers_keys)
+
+
+def check_orca_restarted(program_path, lang, checks, restart=restarted, how=""):
+    name = f"Orca killed and started again during play{how} ({lang})"
     with Xvfb(width=1024, height=768) as x, AccessibilityBus() as bus, \
             ScreenReader(x, bus) as reader:
         reader.quiet(0.2)
@@ -221,7 +261,8 @@ def check_orca_restarted(program_path, lang, checks):
             with Storm(x) as storm:
                 time.sleep(2.0)
                 # A new Orca that hangs gives up after its own 10 s, unheard.
-                greeting = checks.runs(reader.restart, f"{name}: the new Orca did not greet")
+                greeting = checks.runs(lambda: restart(reader, program, bus),
+                                       f"{name}: the new Orca did not greet")
                 greeted = epoch(reader.greeted) if greeting is not None else None
                 time.sleep(SETTLE + 3.0)
             if greeting is not None:
@@ -257,6 +298,8 @@ CASES = {
     "registry_stopped_during_play": lambda p, c: check_registry_stopped(p, "en", REGISTRY_STOP, c),
     "orca_restarted_during_play": lambda p, c: check_orca_restarted(p, "en", c),
     "orca_restarted_during_play_in_polish": lambda p, c: check_orca_restarted(p, "pl", c),
+    "orca_restarted_while_the_program_stalls": lambda p, c: check_orca_restarted(
+        p, "en", c, restarted_while_program_stalls, ", the program stalled as it registers"),
 }
 
 

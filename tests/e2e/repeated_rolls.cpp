@@ -1,17 +1,16 @@
-// Linked into two test builds of the program only. In one every other press
-// rolls the outcome before it again (a chance of about one in 50,000 a
-// press), so that a screen reader's check can hear a repeated outcome each
-// time it presses; in the other every other press rolls the outcome before
-// with the first upper group's cross one place on, words a screen reader may
-// take for the ones before (ROLL_AGAIN_SHIFT, the first draw's shift).
-// The window, its toolkit and its words are the program's own; only the
-// random source behind the roll's one seam is replaced. The program itself
-// has no such hook and takes no option that could reach one.
+// Linked into test builds of the program only, on Linux and on Windows. In
+// one every other press rolls the outcome before it again (a chance of about
+// one in 50,000 a press), so that a screen reader's check can hear a repeated
+// outcome each time it presses; in the other every other press rolls the
+// outcome before with the first upper group's cross one place on, words a
+// screen reader may take for the ones before (ROLL_AGAIN_SHIFT, the first
+// draw's shift). The window, its toolkit and its words are the program's own;
+// only the random source behind the roll's one seam is replaced, before main
+// runs. The program itself has no such hook and takes no option that could
+// reach one.
 
 #include "duel/duel_random.h"
 #include "duel/random_source.h"
-
-#include <QCoreApplication>
 
 #include <vector>
 
@@ -49,11 +48,9 @@ private:
     bool repeating_ = false;
 };
 
-void RepeatEveryOtherRoll() {
-    static RepeatingRolls rolls;
-    static const duel::ScopedProgramRandom seam(rolls);
-}
+RepeatingRolls rolls;
+// The program's own source is reached only through a pointer that starts
+// null, so this guard takes its place whatever order the statics start in.
+const duel::ScopedProgramRandom seam(rolls);
 
 } // namespace
-
-Q_COREAPP_STARTUP_FUNCTION(RepeatEveryOtherRoll)

@@ -125,16 +125,18 @@ class ScreenReader:
         self.reader.start()
         self._start_orca(env, home)
 
-    def _start_orca(self, env, home):
+    def _start_orca(self, env, home, meanwhile=None):
         """Orca, started as a session starts it, ready once it has greeted and
         the registry, which tells each program what to send, knows what it
-        listens for."""
+        listens for; meanwhile(), where given, as soon as it has started."""
         self.orca_started = now()
         self.orca = subprocess.Popen(
             ["orca", "--disable", "braille", "--disable", "braille-monitor",
              "--disable", "main-window", "--debug-file", os.ttyname(self.slave)],
             env=alone(dict(env, **self.orca_env), home), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=self.errors)
+        if meanwhile is not None:
+            meanwhile()
         self.greeted = self.wait_for("Orca's greeting", lambda said: said.text.startswith("Screen reader on"),
                                      since=self.orca_started).at
         wait_until("Orca's listeners, known to the registry", self._listening,
@@ -144,9 +146,19 @@ class ScreenReader:
         """Kills Orca, as a crash or a user's kill ends it, and starts it
         again; returns how long the new one took from its start to its
         greeting, in seconds."""
+        self.kill()
+        return self.start_again()
+
+    def kill(self):
+        """Kills Orca, as a crash or a user's kill ends it."""
         self.orca.kill()
         self.orca.wait()
-        self._start_orca(self.bus.environment(self.x.environment()), self.bus.home.name)
+
+    def start_again(self, meanwhile=None):
+        """Starts Orca again once it was killed; meanwhile(), where given, as
+        soon as it has started. Returns how long it took from its start to its
+        greeting, in seconds."""
+        self._start_orca(self.bus.environment(self.x.environment()), self.bus.home.name, meanwhile)
         return self.greeted - self.orca_started
 
     def _listening(self):

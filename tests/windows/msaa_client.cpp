@@ -5,7 +5,9 @@
 //        msaa_client events MS     prints "ready", then the name and
 //                                  description changes told until the
 //                                  description changed (and a little more),
-//                                  or for at most MS milliseconds
+//                                  or for at most MS milliseconds; each
+//                                  description change with the description
+//                                  read from its object as the event came
 
 #include <windows.h>
 
@@ -265,15 +267,38 @@ const char* WindowKind(HWND window) {
     return std::wstring_view(name.data()) == L"Button" ? "button" : "form";
 }
 
+// The description of the object an event names, read as a screen reader
+// reads it once the event comes; null where there is no such object.
+std::string DescriptionFromEvent(HWND window, LONG object, LONG child) {
+    ComPtr<IAccessible> named;
+    Variant id;
+    if (FAILED(AccessibleObjectFromEvent(window, static_cast<DWORD>(object),
+                                         static_cast<DWORD>(child),
+                                         reinterpret_cast<IAccessible**>(named.Put()), id.Put())) ||
+        !named) {
+        return "null";
+    }
+    Bstr description;
+    if (FAILED(named->get_accDescription(id.Get(), description.Put()))) {
+        return "null";
+    }
+    return Quoted(description.View());
+}
+
 void CALLBACK Heard(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
                     DWORD) {
     if (object != OBJID_CLIENT) {
         return;
     }
-    descriptionChanged = descriptionChanged || event == EVENT_OBJECT_DESCRIPTIONCHANGE;
-    const char* kind = event == EVENT_OBJECT_NAMECHANGE ? "name" : "description";
-    events.push_back("{\"event\": \"" + std::string(kind) + "\", \"window\": \"" +
-                     WindowKind(window) + "\", \"child\": " + std::to_string(child) + "}");
+    const bool described = event == EVENT_OBJECT_DESCRIPTIONCHANGE;
+    descriptionChanged = descriptionChanged || described;
+    std::string heard = "{\"event\": \"" + std::string(described ? "description" : "name") +
+                        "\", \"window\": \"" + WindowKind(window) +
+                        "\", \"child\": " + std::to_string(child);
+    if (described) {
+        heard += ", \"description\": " + DescriptionFromEvent(window, object, child);
+    }
+    events.push_back(heard + "}");
 }
 
 // Dispatches messages, the hook's events among them, until the time is up or

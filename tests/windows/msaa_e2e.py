@@ -11,22 +11,31 @@ reads is checked against what the screen shows.
 - A click on each label and on the background, sent through the X server
   where a person's click lands, changes nothing: neither the picture, nor the
   tree, nor the focus.
-- Per roll, each label whose state changed tells one name change, and the
-  button's own object (its window, OBJID_CLIENT, CHILDID_SELF) one description
-  change, which a screen reader speaks while the button has the focus.
+- Per press (a click, Space, Enter), each label whose state changed tells one
+  name change, and the button's own object (its window, OBJID_CLIENT,
+  CHILDID_SELF) one description change, which a screen reader speaks while
+  the button has the focus. The description read from the event's object as
+  the event comes, as a screen reader reads it, holds the outcome shown
+  (trimmed of the space no one hears) and differs from the one read at the
+  press before: a screen reader passes over a description change to the
+  value it last spoke (NVDA compares the two), and the player must hear
+  every press, also one that rolled the outcome before again. The test build
+  whose every other roll is the one before makes that happen at every other
+  press; the picture then stays as it was.
 
-usage: msaa_e2e.py --locale LOCALE DUEL.EXE MSAA_CLIENT.EXE
+usage: msaa_e2e.py [--list | --case NAME] DUEL.EXE DUEL_REPEATED_ROLLS.EXE MSAA_CLIENT.EXE
 
-LOCALE is the Unix locale the program runs in (Wine takes the user's UI
-language from LC_ALL): pl_PL.UTF-8 must give the Polish words, C.UTF-8 English.
+Each case names the Unix locale the program runs in (Wine takes the user's
+UI language from LC_ALL): pl_PL.UTF-8 must give the Polish words, C.UTF-8
+English.
 """
 
-import argparse
 import json
 import subprocess
 import sys
 import time
 
+from harness.cases import chosen
 from harness.x11_session import Xvfb
 from harness.board_reading import BUTTON, GROUPS, POSITIONS, Client, Layout, Screen, marker_origin
 from harness.outcome_words import WORDS, description, marker_name, states
@@ -38,7 +47,15 @@ ROLE_SYSTEM_STATICTEXT = 41
 ROLE_SYSTEM_PUSHBUTTON = 43
 STATE_SYSTEM_FOCUSED = 0x4
 LABELS = 2 * GROUPS * POSITIONS
-ROLLS = 3
+# The table, each case a CTest test of its own (windows_screen_reader.NAME):
+# the locale, and whether the program is the build whose every other roll is
+# the one before again, with the presses it is given.
+CASES = {"in_english": ("C.UTF-8", False), "in_polish": ("pl_PL.UTF-8", False),
+         "repeated_outcome_in_english": ("C.UTF-8", True),
+         "repeated_outcome_in_polish": ("pl_PL.UTF-8", True)}
+PRESSES = {False: 3, True: 6}
+# A press is a click on the button, Space or Enter, in turn.
+PRESS_KINDS = ("click", "space", "Return")
 
 class Reader:
     """The MSAA client, run under Wine beside the program."""
@@ -137,6 +154,23 @@ def check_events(events, before, after, when, checks):
     print(f"{when}: {len(told)} name changes, description changes for {descriptions}")
 
 
+def check_told(events, before, board, words, when, checks):
+    """The description read as its one change came: the outcome shown, and a
+    value other than the one read at the press before. Returns it."""
+    read = [event["description"] for event in events if event["event"] == "description"]
+    if not checks.that(len(read) == 1 and read[0] is not None,
+                       f"{when}: the description read at its changes is {read}, not one value"):
+        return before
+    told = read[0]
+    print(f"{when}: read at the description's change: {told!r}")
+    checks.that(told.rstrip(" ") == description(board, words),
+                f"{when}: the description read at its change is {told!r}, the screen shows {board}")
+    checks.that(told != before,
+                f"{when}: the description read at its change is {told!r}, as at the press before: "
+                f"a screen reader passes over it")
+    return told
+
+
 # A place in the client area with no label and no button.
 BACKGROUND = (250, 100)
 
@@ -152,22 +186,30 @@ def click_labels(x, window, tree, client_origin):
         x.click(window, px - left, py - top)
 
 
-def run(args):
-    checks = Checks()
-    words = WORDS["pl" if args.locale.startswith("pl") else "en"]
+def press(x, window, kind, button):
+    if kind == "click":
+        x.click(window, *button)
+    else:
+        x.press(kind)
+
+
+def run_case(name, program, client_exe, checks):
+    locale, repeating = CASES[name]
+    words = WORDS["pl" if locale.startswith("pl") else "en"]
     set_wine_dpi(96)
-    with Xvfb() as x, RunningProgram(x, ["wine", args.program], x.environment(LC_ALL=args.locale),
+    with Xvfb() as x, RunningProgram(x, ["wine", program], x.environment(LC_ALL=locale),
                                      stderr=sys.stderr) as running:
-        reader = Reader(args.client, x.environment(LC_ALL="C.UTF-8"))
+        reader = Reader(client_exe, x.environment(LC_ALL="C.UTF-8"))
         window = running.find_window(30)
-        screen = Screen(x, window, Layout(96), 30, args.last_shot)
+        screen = Screen(x, window, Layout(96), 30, f"duel-msaa-{name}-last.png")
         board = screen.wait("the first whole board", lambda rows, board: board.legal).outcome
         rows = screen.rows
         client = Client(rows)
         left, top = x.origin(window)
         origin = (left + client.left, top + client.top)
         tree = reader.tree()
-        print(f"first outcome: {board}; the button reads {tree['buttonObject']['description']!r}")
+        told = tree["buttonObject"]["description"]
+        print(f"first outcome: {board}; the button reads {told!r}")
         check_tree(tree, board, words, origin, "first outcome", checks)
 
         click_labels(x, window, tree, origin)
@@ -178,33 +220,50 @@ def run(args):
                    checks)
 
         button = (client.left + BUTTON[0] + BUTTON[2] // 2, client.top + BUTTON[1] + BUTTON[3] // 2)
-        for roll in range(1, ROLLS + 1):
+        for number in range(PRESSES[repeating]):
+            kind = PRESS_KINDS[number % len(PRESS_KINDS)]
+            when = f"press {number + 1} ({kind})"
+            # In the test build every odd press rolls the outcome before again.
+            again = repeating and number % 2 == 0
+            before = screen.board_pixels(screen.rows)
             listener = reader.listen(15000)
-            x.click(window, *button)
-            try:
-                board = screen.changed(f"the board after roll {roll}").outcome
-            except TimeoutError:  # the events still tell whether the click rolled
-                print(f"roll {roll}: the same outcome again, by chance")
-            events = reader.heard(listener)
+            press(x, window, kind, button)
+            if again:
+                events = reader.heard(listener)
+                shown = screen.wait(f"the board after {when}", lambda rows, board: board.legal)
+                checks.that(screen.board_pixels(screen.rows) == before,
+                            f"{when}: the test build rolled {shown.outcome}, not the one before again")
+            else:
+                try:
+                    shown = screen.changed(f"the board after {when}", screen.press_wait)
+                except TimeoutError:  # the events still tell whether the press rolled
+                    shown = screen.read(screen.rows)
+                    print(f"{when}: the same outcome again, by chance")
+                events = reader.heard(listener)
+            board = shown.outcome
             after = reader.tree()
-            when = f"roll {roll}"
-            print(f"{when}: {board}; the button reads {after['buttonObject']['description']!r}")
+            print(f"{when}: {board}{', the one before again' if again else ''}; "
+                  f"the button reads {after['buttonObject']['description']!r}")
             check_tree(after, board, words, origin, when, checks)
             check_events(events, tree, after, when, checks)
+            told = check_told(events, told, board, words, when, checks)
             tree = after
 
-        checks.none_of(running.close_problems(15))
-    return verdict(checks)
+        checks.none_of(running.close_problems(15), f"{name}: ")
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--locale", required=True)
-    parser.add_argument("--last-shot", default="duel-msaa-last.png",
-                        help="where the last screenshot goes when a wait times out")
-    parser.add_argument("program")
-    parser.add_argument("client")
-    return run(parser.parse_args())
+    names, arguments = chosen(CASES)
+    if len(arguments) != 3:
+        sys.exit(__doc__)
+    program, repeating_program, client_exe = arguments
+    checks = Checks()
+    for name in names:
+        try:
+            run_case(name, repeating_program if CASES[name][1] else program, client_exe, checks)
+        except (TimeoutError, RuntimeError) as error:
+            checks.fail(f"{name}: {error}")
+    return verdict(checks)
 
 
 if __name__ == "__main__":

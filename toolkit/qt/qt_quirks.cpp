@@ -10,6 +10,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QEvent>
 #include <QLibraryInfo>
 #include <QList>
 #include <QPointer>
@@ -95,7 +96,8 @@ constexpr int kRegistryAgainMs = 250;
 // The registry's state as the key presses meet it, on the main thread only.
 bool registryPingPending = false;
 bool registrySilent = false;
-bool readerRegistering = false;
+// Until the registry's key listeners are known, presses wait as Qt has them.
+bool keyListenersSettled = true;
 bool keysWaitForRegistry = true;
 bool keysStoppedWaitingTold = false;
 
@@ -123,16 +125,34 @@ int SetBridgeKeyFilters(bool wait) {
     return found;
 }
 
-// Presses wait for the registry unless it is silent, or a screen reader is
-// registering its key listeners. Qt's bridge puts its filters back itself
-// whenever the registry names a new event listener, so they are taken off
-// again each time. A Qt whose adaptors go by another name keeps them waiting.
+// Presses wait for the registry unless it is silent, or it holds no key
+// listener that a screen reader has finished registering.
+bool KeysShouldWait() {
+    return !registrySilent && keyListenersSettled;
+}
+
+// A Qt whose adaptors go by another name keeps them waiting.
 void PassKeysThroughRegistry() {
-    const bool wait = !registrySilent && !readerRegistering;
+    const bool wait = KeysShouldWait();
     if ((wait && keysWaitForRegistry) || SetBridgeKeyFilters(wait) == 0) {
         return;
     }
     keysWaitForRegistry = wait;
+}
+
+// Qt's bridge puts its filters back itself whenever the registry says an
+// event listener came or went, which may be just before a press, and a
+// press it meets there goes to the registry. So they are taken off again
+// right before each key press that must not wait, as Qt hands it on: Qt
+// calls this first for every event it delivers (QInternal's event callback,
+// read in 6.4 and 6.8), in whatever thread.
+bool KeepKeyFromRegistry(void** call) {
+    const auto* event = static_cast<const QEvent*>(call[1]);
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+        event->spontaneous() && !KeysShouldWait()) {
+        PassKeysThroughRegistry();
+    }
+    return false; // Qt delivers the event as ever
 }
 
 // Told only where presses did stop waiting.
@@ -234,9 +254,13 @@ void CheckKeysReachScreenReaders() {
 // registry would hand each key press to it and wait for its answer (up to
 // 3 s, at-spi2-core 2.46), which it gives only once it has registered them
 // all: at 20 presses a second Orca 43 took 3 to 9 s to start instead of
-// 0.3 s, or gave up, and then spoke every outcome rolled meanwhile. Meanwhile
-// presses do not wait for the registry; a reader still starting would not
-// have heard them anyway.
+// 0.3 s, or gave up, and then spoke every outcome rolled meanwhile. So
+// presses wait for the registry only once it holds key listeners and none
+// has come or gone for a while: a press sent before the program hears that a
+// reader has begun would reach the registry behind the reader's first
+// listener. Where it holds none the registry passes each press over at once
+// (at-spi2-core 2.46, read as late as 2.61), so not waiting loses no key; a
+// reader still starting would not have heard them anyway.
 void WatchScreenReadersRegistering() {
     static QPointer<KeyListenersWatch> watch;
     delete watch;
@@ -244,9 +268,13 @@ void WatchScreenReadersRegistering() {
     if (!bus.isConnected()) {
         return;
     }
+    static bool keysKept = false;
+    if (!keysKept) {
+        keysKept = QInternal::registerCallback(QInternal::EventNotifyCallback, KeepKeyFromRegistry);
+    }
     watch = new KeyListenersWatch( // owned by the application
-        bus, [](bool registering) {
-            readerRegistering = registering;
+        bus, [](bool settled) {
+            keyListenersSettled = settled;
             PassKeysThroughRegistry();
         });
     watch->setParent(QCoreApplication::instance());
