@@ -201,11 +201,11 @@ NATIVE_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libx11-dev libdbu
 # espeak-ng into libao's null sink, hardening-check (devscripts) and
 # objdump for the program's hardening, ss (iproute2), which reads what waits
 # at a stopped bus's socket, Weston with Qt's Wayland plugin for a window on a
-# live compositor, and Openbox, the window manager that the window is also
-# tested under.
+# live compositor, Openbox, the window manager that the window is also
+# tested under, and xterm, a window no screen reader can read.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 python3-xlib dbus-x11
     python3-pyatspi at-spi2-core dbus orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
-    libao4 devscripts binutils iproute2 weston qt6-wayland openbox)
+    libao4 devscripts binutils iproute2 weston qt6-wayland openbox xterm)
 
 # What scripts/valgrind needs to run the end-to-end check under memcheck.
 VALGRIND_PACKAGES=(valgrind xvfb xauth python3 python3-xlib)

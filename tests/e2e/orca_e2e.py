@@ -120,7 +120,7 @@ class Play:
             pass  # told by the check of that click
         reader.quiet(0.5)
         self.session.x.click(other, 5, 5)
-        wait_until_active(wm, other)
+        wm.wait_until_active(other)
         reader.wait_for("the other window presented", lambda u: "Other" in u.text, since=since)
         reader.quiet(0.5)
 
@@ -152,15 +152,6 @@ class Play:
             ordered = sorted(self.latencies)
             print(f"key to speech: median {1000 * ordered[len(ordered) // 2]:.0f} ms "
                   f"of {len(ordered)} presses")
-
-
-def wait_until_active(wm, window, timeout=10.0):
-    """Waits until Openbox names window in _NET_ACTIVE_WINDOW."""
-    deadline = time.monotonic() + timeout
-    while wm.active_window() != window.id:
-        if time.monotonic() > deadline:
-            raise TimeoutError(f"Openbox did not make the window {window.id:#x} active within {timeout} s")
-        time.sleep(0.02)
 
 
 def move_clear_of(x, window, duel):
@@ -195,7 +186,7 @@ def run(args):
                 program = stack.enter_context(RunningProgram(x, [sys.executable, args.clicks_from],
                                                              bus.environment(x.environment()), title="Other"))
                 other = wm.find_client("Other", args.timeout, program.process)
-                wait_until_active(wm, other)
+                wm.wait_until_active(other)
                 reader.wait_for("the other window presented", lambda u: "Other" in u.text, since=opened)
             session = Session(x, bus, reader, args.program, args.lang, args.timeout)
             play = Play(session, words, lang, "repeated" if args.repeated else "similar" if args.similar else None)

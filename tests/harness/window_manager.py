@@ -5,8 +5,9 @@ handed back through the window manager's own protocol."""
 import subprocess
 import time
 
-from Xlib import X, Xatom, protocol
+from Xlib import XK, X, Xatom, protocol
 from Xlib.error import XError
+from Xlib.ext import xtest
 
 
 class Openbox:
@@ -51,6 +52,30 @@ class Openbox:
             data=(32, [2, X.CurrentTime, 0, 0, 0]))
         root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
         display.sync()
+
+    def switch_by_keyboard(self):
+        """Alt+Tab, as a person presses it: Openbox's stock binding for the
+        next window in focus order, the one active before; the switch is made
+        as Alt is let go."""
+        display = self.x.display
+        alt, tab = (display.keysym_to_keycode(XK.string_to_keysym(name)) for name in ("Alt_L", "Tab"))
+        xtest.fake_input(display, X.KeyPress, alt)
+        display.sync()
+        time.sleep(0.05)
+        xtest.fake_input(display, X.KeyPress, tab)
+        xtest.fake_input(display, X.KeyRelease, tab)
+        display.sync()
+        time.sleep(0.1)
+        xtest.fake_input(display, X.KeyRelease, alt)
+        display.sync()
+
+    def wait_until_active(self, window, timeout=10.0):
+        """Waits until Openbox names window in _NET_ACTIVE_WINDOW."""
+        deadline = time.monotonic() + timeout
+        while self.active_window() != window.id:
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"Openbox did not make the window {window.id:#x} active within {timeout} s")
+            time.sleep(0.02)
 
     def find_client(self, title, timeout, process=None):
         """The window titled title among those the window manager manages

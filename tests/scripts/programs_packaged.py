@@ -34,6 +34,7 @@ PROGRAMS = {
     "Xvfb": ("xvfb", (TEST, WINDOWS, VALGRIND)),
     "xauth": ("xauth", (TEST, WINDOWS, VALGRIND)),
     "openbox": ("openbox", (TEST, WINDOWS)),
+    "xterm": ("xterm", (TEST,)),
     "ss": ("iproute2", (TEST,)),
     "weston": ("weston", (TEST,)),
     "orca": ("orca", (TEST,)),

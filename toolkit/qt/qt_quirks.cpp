@@ -145,12 +145,26 @@ void PassKeysThroughRegistry() {
 // press it meets there goes to the registry. So they are taken off again
 // right before each key press that must not wait, as Qt hands it on: Qt
 // calls this first for every event it delivers (QInternal's event callback,
-// read in 6.4 and 6.8), in whatever thread.
+// read in 6.4 and 6.8), in whatever thread. The same filters tell a screen
+// reader that a window became active or inactive (its window:activate and
+// window:deactivate, from which Orca 48 presents the window coming back):
+// they are put back for that, and taken off again before the next press.
 bool KeepKeyFromRegistry(void** call) {
     const auto* event = static_cast<const QEvent*>(call[1]);
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
-        event->spontaneous() && !KeysShouldWait()) {
+    if (!event->spontaneous() || KeysShouldWait()) {
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
         PassKeysThroughRegistry();
+        break;
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+        SetBridgeKeyFilters(true);
+        break;
+    default:
+        break;
     }
     return false; // Qt delivers the event as ever
 }
