@@ -42,8 +42,12 @@ bool NamesAKeyListener(const QDBusMessage& answer) {
     if (listeners.currentType() != QDBusArgument::ArrayType) {
         return false;
     }
+    // Each begun array is ended: its reader, and the message it holds, are
+    // freed only then.
     listeners.beginArray();
-    return !listeners.atEnd();
+    const bool any = !listeners.atEnd();
+    listeners.endArray();
+    return any;
 }
 
 } // namespace
