@@ -154,21 +154,6 @@ class Play:
                   f"of {len(ordered)} presses")
 
 
-def move_clear_of(x, window, duel):
-    """Moves window where no part of the Duel window lies, as a person drags
-    it aside, and waits until Openbox has put it there."""
-    left, top = x.origin(duel)
-    geometry = duel.get_geometry()
-    wanted = (left + geometry.width + 40, top + geometry.height + 40)
-    window.configure(x=wanted[0], y=wanted[1])
-    x.display.sync()
-    deadline = time.monotonic() + 10.0
-    while any(at < want for at, want in zip(x.origin(window), wanted)):
-        if time.monotonic() > deadline:
-            raise TimeoutError(f"Openbox did not move the other window to {wanted} within 10 s")
-        time.sleep(0.02)
-
-
 def run(args):
     checks = Checks()
     lang = "pl" if args.lang.startswith("pl") else "en"
@@ -205,7 +190,7 @@ def run(args):
                 print(f"Orca, started after the window, said: {[u.text for u in reader.spoken()]}")
             reader.quiet(0.5)
             if args.clicks_from:
-                move_clear_of(x, other, session.screen.window)
+                wm.move_clear_of(other, session.screen.window)
                 for number in range(args.presses):
                     play.make_active(wm, other, now())
                     play.click_from_other(number)

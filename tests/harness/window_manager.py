@@ -77,6 +77,21 @@ class Openbox:
                 raise TimeoutError(f"Openbox did not make the window {window.id:#x} active within {timeout} s")
             time.sleep(0.02)
 
+    def move_clear_of(self, window, other):
+        """Moves window where no part of the other window lies, as a person
+        drags it aside, and waits until Openbox has put it there."""
+        x = self.x
+        left, top = x.origin(other)
+        geometry = other.get_geometry()
+        wanted = (left + geometry.width + 40, top + geometry.height + 40)
+        window.configure(x=wanted[0], y=wanted[1])
+        x.display.sync()
+        deadline = time.monotonic() + 10.0
+        while any(at < want for at, want in zip(x.origin(window), wanted)):
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"Openbox did not move the window {window.id:#x} to {wanted} within 10 s")
+            time.sleep(0.02)
+
     def find_client(self, title, timeout, process=None):
         """The window titled title among those the window manager manages
         (_NET_CLIENT_LIST), mapped or minimised."""
