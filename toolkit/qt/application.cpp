@@ -86,6 +86,7 @@ void SendWhatQtQueued(const QDBusConnection& bus) {
 
 void TApplication::Impl::Start() {
     KeepQtFromScaling();
+    HookEventDelivery();
     qt = StartQtOnDesktop(argc, argv.data(), QtNotices());
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setWindowIcon(ApplicationIcon(ScaleFactor(qt.dotsPerInch)));

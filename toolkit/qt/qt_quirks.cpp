@@ -264,6 +264,11 @@ void CheckKeysReachScreenReaders() {
     }
 }
 
+void HookEventDelivery() {
+    [[maybe_unused]] static const bool hooked =
+        QInternal::registerCallback(QInternal::EventNotifyCallback, KeepKeyFromRegistry);
+}
+
 // While a screen reader registers its key listeners, one call at a time, the
 // registry would hand each key press to it and wait for its answer (up to
 // 3 s, at-spi2-core 2.46), which it gives only once it has registered them
@@ -281,10 +286,6 @@ void WatchScreenReadersRegistering() {
     QDBusConnection bus = BridgeConnection();
     if (!bus.isConnected()) {
         return;
-    }
-    static bool keysKept = false;
-    if (!keysKept) {
-        keysKept = QInternal::registerCallback(QInternal::EventNotifyCallback, KeepKeyFromRegistry);
     }
     watch = new KeyListenersWatch( // owned by the application
         bus, [](bool settled) {

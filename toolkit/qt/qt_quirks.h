@@ -30,6 +30,11 @@ void CheckKeysReachScreenReaders();
 // Once Qt's bridge is on: key presses do not wait for the screen readers'
 // registry while a screen reader registers its key listeners.
 void WatchScreenReadersRegistering();
+// Before Qt starts, while the program has one thread: has Qt hand each event
+// to the check that keeps a key press from a registry it must not wait for.
+// Qt's table of such calls is read in every thread that delivers events and
+// guarded against none: filled later, it was a race that corrupted the heap.
+void HookEventDelivery();
 
 // Qt's session bus connection where Qt has opened one, without opening one:
 // opened at the end, a connection to a bus that has stopped would wait for
