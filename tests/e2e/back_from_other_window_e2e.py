@@ -100,8 +100,10 @@ class Desktop:
         """To the xterm: opened, where it takes the focus as Openbox maps it,
         or clicked."""
         if self.xterm is None:
-            # Top left, clear of the windows Openbox centres.
-            process = subprocess.Popen(["xterm", "-title", "Terminal", "-geometry", "40x8+0+0"],
+            # Top left, clear of the windows Openbox centres. Titled for good:
+            # a user's prompt (Debian's skeleton .bashrc) retitles an xterm.
+            process = subprocess.Popen(["xterm", "-title", "Terminal", "-xrm", "*allowTitleOps: false",
+                                        "-geometry", "40x8+0+0"],
                                        env=self.x.environment(), stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
             self.stack.callback(ended, process)
