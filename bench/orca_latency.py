@@ -20,31 +20,14 @@ import time
 
 from harness.a11y_session import AccessibilityBus
 from harness.board_reading import Layout
-from harness.orca_session import KEYS, ScreenReader, Session, now
+from harness.orca_session import KEYS, ORCA_48_WORDS_KEPT, ScreenReader, Session, now, open_other_window
 from harness.outcome_words import WORDS
-from harness.running_program import RunningProgram
 from harness.window_manager import Openbox
 from harness.x11_session import Xvfb
-
-# Orca 48 keeps the words it presented for an object about 2 s: the button
-# presented again sooner is told with the words before, whatever the program
-# says, and a player coming back from another window takes longer.
-ORCA_48_WORDS_KEPT = 2.5
 
 
 def figure(latencies):
     return f"{statistics.median(latencies):.0f} ms" if latencies else "never spoken"
-
-
-def open_other(x, bus, wm, reader, other, stack):
-    """The other program's window, opened before Duel's and presented by Orca."""
-    opened = now()
-    program = stack.enter_context(RunningProgram(x, [sys.executable, other],
-                                                 bus.environment(x.environment()), title="Other"))
-    window = wm.find_client("Other", 30.0, program.process)
-    wm.wait_until_active(window)
-    reader.wait_for("the other window presented", lambda u: "Other" in u.text, since=opened)
-    return window
 
 
 def click_from_other(session, wm, other):
@@ -76,7 +59,9 @@ def main():
     with Xvfb(width=1024, height=768) as x, AccessibilityBus() as bus, contextlib.ExitStack() as stack:
         wm = stack.enter_context(Openbox(x)) if args.clicks_from else None
         reader = None if args.reader_later else stack.enter_context(ScreenReader(x, bus))
-        other = open_other(x, bus, wm, reader, args.clicks_from, stack) if args.clicks_from else None
+        # Opened before Duel's window, and presented by Orca.
+        other = open_other_window(x, bus, wm, reader, [sys.executable, args.clicks_from], stack,
+                                  30.0) if args.clicks_from else None
         session = Session(x, bus, reader, args.program, "C.UTF-8", 30.0)
         try:
             if reader is None:

@@ -28,7 +28,7 @@ import time
 
 from harness.a11y_session import AccessibilityBus
 from harness.cases import run_table
-from harness.orca_session import ScreenReader, Session, now
+from harness.orca_session import ORCA_48_WORDS_KEPT, ScreenReader, Session, now
 from harness.outcome_words import WORDS, description
 from harness.running_program import RunningProgram
 from harness.window_manager import Openbox
@@ -51,10 +51,6 @@ PATIENCE = 10.0
 # inactive: a window back sooner was never left, for Qt nor for a screen
 # reader (GTK's is, at once).
 AWAY = 2.0
-# Seconds after Orca 48 presented an object that it may still present it with
-# the words it used then (its generator's cache, cleared every 2 s), with a
-# margin: a player back from another window has been away longer.
-ORCA_48_WORDS_KEPT = 2.5
 
 
 def back_by_click(x, wm, window):

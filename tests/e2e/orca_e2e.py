@@ -38,9 +38,8 @@ import time
 
 from harness.a11y_session import AccessibilityBus
 from harness.board_reading import Layout
-from harness.orca_session import KEYS, ScreenReader, Session, now
+from harness.orca_session import KEYS, ORCA_48_WORDS_KEPT, ScreenReader, Session, now, open_other_window
 from harness.outcome_words import WORDS, description
-from harness.running_program import RunningProgram
 from harness.verdict import Checks, verdict
 from harness.window_manager import Openbox
 from harness.x11_session import Xvfb
@@ -57,9 +56,6 @@ REDUNDANT_LIKENESS = 0.85
 
 def likeness(old, new):
     return round(difflib.SequenceMatcher(None, old.lower(), new.lower()).ratio(), 2)
-# Seconds after Orca 48 presented an object that it may still present it with
-# the words it used then (its generator's cache, cleared every 2 s), with a margin.
-ORCA_48_WORDS_KEPT = 2.5
 
 
 def board_utterances(said, lang):
@@ -167,12 +163,8 @@ def run(args):
             if args.clicks_from:
                 # Opened first, so that Orca hears it open with no other
                 # program's window going inactive on the way.
-                opened = now()
-                program = stack.enter_context(RunningProgram(x, [sys.executable, args.clicks_from],
-                                                             bus.environment(x.environment()), title="Other"))
-                other = wm.find_client("Other", args.timeout, program.process)
-                wm.wait_until_active(other)
-                reader.wait_for("the other window presented", lambda u: "Other" in u.text, since=opened)
+                other = open_other_window(x, bus, wm, reader, [sys.executable, args.clicks_from], stack,
+                                          args.timeout)
             session = Session(x, bus, reader, args.program, args.lang, args.timeout)
             play = Play(session, words, lang, "repeated" if args.repeated else "similar" if args.similar else None)
             print(f"first outcome: {session.board.outcome}")

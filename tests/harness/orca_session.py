@@ -28,6 +28,10 @@ HEARD_EVENTS = ("Object:StateChanged:Focused", "Object:PropertyChange:Accessible
 SPEECH_LINE = re.compile(r"^(\d\d):(\d\d):(\d\d\.\d+) - SPEECH OUTPUT: '(.*)'\s*(\{.*\})?$")
 # What a blind player presses: Space and Enter on the focused button.
 KEYS = ("space", "Return")
+# Seconds after Orca 48 presented an object that it may still present it with
+# the words it used then (its generator's cache, cleared every 2 s), with a
+# margin: a player back from another window has been away longer.
+ORCA_48_WORDS_KEPT = 2.5
 SPEECHD_CONF = """AudioOutputMethod "libao"
 AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"
 DefaultModule espeak-ng
@@ -320,3 +324,16 @@ class Session:
         self.program.close(self.timeout)
         self.program.reap()
         return self.program.said
+
+
+def open_other_window(x, bus, wm, reader, command, stack, timeout):
+    """Another accessible program's window titled "Other" (tests/e2e/other_window.py),
+    started by command under the window manager wm, kept on the stack, and
+    waited for until wm made it active and Orca presented it."""
+    opened = now()
+    program = stack.enter_context(RunningProgram(x, command, bus.environment(x.environment()),
+                                                 title="Other"))
+    window = wm.find_client("Other", timeout, program.process)
+    wm.wait_until_active(window)
+    reader.wait_for("the other window presented", lambda u: "Other" in u.text, since=opened)
+    return window
